@@ -1,0 +1,12 @@
+#include <cstdlib>
+
+#include "dialogue/pause.h"
+
+namespace tilesift {
+
+void pauseForKey(std::istream&, std::ostream& out) {
+    out.flush();
+    static_cast<void>(std::system("PAUSE"));
+}
+
+}  // namespace tilesift

@@ -1,0 +1,145 @@
+#include "report/report.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include "common/console.h"
+#include "common/file_path.h"
+#include "common/replace_tail.h"
+#include "map16/map16.h"
+
+namespace tilesift {
+
+namespace {
+
+constexpr std::string_view SEPARATOR = "-------------|------------------------ --- -- -";
+
+// Text is gathered in blocks of about this size before it goes to the file.
+constexpr std::size_t BLOCK_SIZE = 1 << 16;
+
+// Appends `value` in upper-case hexadecimal, without prefix or leading zeros.
+void appendHex(std::string& text, std::int64_t value) {
+    std::array<char, 16> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
+    for (const char* digit = digits.data(); digit != end; ++digit) {
+        text += static_cast<char>(std::toupper(static_cast<unsigned char>(*digit)));
+    }
+}
+
+void appendDecimal(std::string& text, std::int64_t value) {
+    std::array<char, 24> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    text.append(digits.data(), end);
+}
+
+// Spaces that make a tile number and its fill four characters wide.
+std::string_view fillSpaces(TileNumber tile) {
+    if (tile < 0x10) return "   ";
+    if (tile < 0x100) return "  ";
+    if (tile < 0x1000) return " ";
+    return "";
+}
+
+bool namesInputFile(std::string_view candidate, std::string_view path) {
+    const std::optional<std::string> companion = companionPath(path);
+    return sameFile(candidate, path) || (companion && sameFile(candidate, *companion));
+}
+
+void writeHeader(std::string& text, std::string_view path, const DuplicateSearch& search) {
+    const TileNumber tileCount = search.lists.tileCount;
+    const TileNumber withDuplicates = search.tilesWithDuplicates;
+    text += "Duplicate tiles found in ";
+    text += path;
+    text +=
+        "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
+        "no matter what tile number it actually is in Lunar Magic.)\n\n";
+    appendDecimal(text, tileCount);
+    text += " tiles (0x";
+    appendHex(text, tileCount);
+    text += ") were found, of which ";
+    appendDecimal(text, withDuplicates);
+    text += " (0x";
+    appendHex(text, withDuplicates);
+    text += withDuplicates == 1 ? ") has" : ") have";
+    text += " one or more duplicates.\n\n Tile number | List of duplicates\n";
+    text += SEPARATOR;
+}
+
+// Hands the text gathered so far to the stream once it fills a block, so
+// that a report of any size takes only a block of memory.
+void flushFullBlock(std::ostream& report, std::string& text) {
+    if (text.size() >= BLOCK_SIZE) {
+        report.write(text.data(), static_cast<std::streamsize>(text.size()));
+        text.clear();
+    }
+}
+
+void writeRow(std::ostream& report, std::string& text, TileNumber tile, std::span<const TileNumber> duplicates) {
+    text += "\n        ";
+    appendHex(text, tile);
+    text += fillSpaces(tile);
+    text += " | ";
+    for (std::size_t i = 0; i < duplicates.size(); ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        appendHex(text, duplicates[i]);
+        flushFullBlock(report, text);
+    }
+    text += '\n';
+    text += SEPARATOR;
+}
+
+}  // namespace
+
+std::string reportPath(std::string_view path) {
+    std::string derived = path.size() < 3 ? std::string(path) + ".txt" : replaceTail(path, 3, "txt");
+    if (!namesInputFile(derived, path)) {
+        return derived;
+    }
+    std::string appended = std::string(path) + ".txt";
+    return namesInputFile(appended, path) ? std::string() : appended;
+}
+
+void writeReportText(std::ostream& report, std::string_view path, const DuplicateSearch& search) {
+    std::string text;
+    text.reserve(BLOCK_SIZE + 64);
+    writeHeader(text, path, search);
+    for (TileNumber tile = 0; tile < search.lists.tileCount && report; ++tile) {
+        const std::span<const TileNumber> duplicates = duplicatesOf(search.lists, tile);
+        if (!duplicates.empty()) {
+            writeRow(report, text, tile, duplicates);
+            flushFullBlock(report, text);
+        }
+    }
+    report.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+void writeReport(std::ostream& console, std::string_view path, const DuplicateSearch& search) {
+    const std::string name = reportPath(path);
+    consoleLine(console, "  Creating output file...");
+    std::ofstream report;
+    if (!name.empty()) {
+        report.open(filePath(name), std::ios::out | std::ios::trunc);
+    }
+    if (!report.is_open()) {
+        consoleLine(console, "  Error: The output file could not be created.");
+        return;
+    }
+    writeReportText(report, path, search);
+    report.close();
+    if (!report) {
+        std::error_code ignored;
+        std::filesystem::remove(filePath(name), ignored);
+        consoleLine(console, "  Error: The output file could not be written.");
+        return;
+    }
+    consoleLine(console, "  File created.");
+}
+
+}  // namespace tilesift
