@@ -1,0 +1,30 @@
+#include "common/replace_tail.h"
+
+#include <gtest/gtest.h>
+
+namespace tilesift {
+namespace {
+
+TEST(ReplaceTail, WritesTheSuffixOverTheLastCharacters) {
+    struct Case {
+        const char* path;
+        std::size_t count;
+        const char* suffix;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"C:\\maps\\grass.bin", 4, "G.bin", "C:\\maps\\grassG.bin"},
+        {"C:\\work\\page1.bin", 3, "txt", "C:\\work\\page1.txt"},
+        {"tiles.dat", 4, "G.bin", "tilesG.bin"},  // the replaced characters are not checked
+        {"abc", 3, "txt", "txt"},
+        {"abcd", 4, "G.bin", "G.bin"},
+        {"ab", 3, "txt", "txt"},  // shorter than the tail: replaced whole
+        {"", 3, "txt", "txt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(replaceTail(c.path, c.count, c.suffix), c.expected) << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace tilesift
