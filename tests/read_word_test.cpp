@@ -49,5 +49,16 @@ TEST(ReadWord, RefusesAWordOverTheLimitWholeAndOnce) {
     EXPECT_EQ(allWords(std::string(5000, 'z')), std::vector<std::string>{"<too long>"});
 }
 
+TEST(ReadWord, CountsTheLimitInCharactersNotBytes) {
+    std::string longest;
+    for (std::size_t i = 0; i < MAX_PATH_LENGTH; ++i) {
+        longest += "\xC3\xA9";  // two bytes each
+    }
+    EXPECT_EQ(allWords(longest), std::vector<std::string>{longest});
+    EXPECT_EQ(allWords(longest + "e"), std::vector<std::string>{"<too long>"});
+    // Bytes that continue no character are not a way past the limit.
+    EXPECT_EQ(allWords("a" + std::string(5000, '\x80')), std::vector<std::string>{"<too long>"});
+}
+
 }  // namespace
 }  // namespace tilesift

@@ -20,6 +20,10 @@ TEST(ReplaceTail, WritesTheSuffixOverTheLastCharacters) {
         {"abcd", 4, "G.bin", "G.bin"},
         {"ab", 3, "txt", "txt"},  // shorter than the tail: replaced whole
         {"", 3, "txt", "txt"},
+        // Characters, not bytes: a UTF-8 character is never cut in two.
+        {"C:\\J\xC3\xBCrgen\\\xE3\x83\xA6.bin", 4, "G.bin", "C:\\J\xC3\xBCrgen\\\xE3\x83\xA6G.bin"},
+        {"tiles\xC3\xA9", 3, "txt", "tiltxt"},
+        {"\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6", 3, "txt", "txt"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(replaceTail(c.path, c.count, c.suffix), c.expected) << c.path;

@@ -1,11 +1,11 @@
 #include "common/replace_tail.h"
 
-#include <algorithm>
+#include "common/characters.h"
 
 namespace tilesift {
 
 std::string replaceTail(std::string_view path, std::size_t count, std::string_view suffix) {
-    std::string result(path.substr(0, path.size() - std::min(count, path.size())));
+    std::string result(withoutLastCharacters(path, count));
     result += suffix;
     return result;
 }

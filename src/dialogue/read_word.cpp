@@ -1,5 +1,7 @@
 #include "dialogue/read_word.h"
 
+#include "common/characters.h"
+
 namespace tilesift {
 
 namespace {
@@ -21,15 +23,21 @@ Word readWord(std::istream& in) {
     if (c == END) {
         return word;
     }
+    // No character takes more than 4 bytes; more bytes than that are only
+    // stray continuation bytes, refused like too many characters.
+    constexpr std::size_t MAX_BYTES = 4 * MAX_PATH_LENGTH;
     std::size_t length = 0;
+    bool tooLong = false;
     while (c != END && !isSeparator(c)) {
         in.get();
-        if (++length <= MAX_PATH_LENGTH) {
+        length += startsCharacter(static_cast<unsigned char>(c)) ? 1 : 0;
+        tooLong = tooLong || length > MAX_PATH_LENGTH || word.text.size() == MAX_BYTES;
+        if (!tooLong) {
             word.text += static_cast<char>(c);
         }
         c = in.peek();
     }
-    if (length > MAX_PATH_LENGTH) {
+    if (tooLong) {
         word.text.clear();
         word.status = WordStatus::tooLong;
     } else {

@@ -6,7 +6,8 @@
 
 namespace tilesift {
 
-// The longest path the user is told the tool takes.
+// The longest path the user is told the tool takes, in characters (UTF-8
+// code points).
 inline constexpr std::size_t MAX_PATH_LENGTH = 500;
 
 enum class WordStatus {

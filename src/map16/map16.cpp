@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/allocate.h"
+#include "common/characters.h"
 #include "common/file_path.h"
 #include "common/replace_tail.h"
 
@@ -71,7 +72,7 @@ bool isMap16File(std::string_view path) {
 }
 
 std::optional<std::string> companionPath(std::string_view path) {
-    if (path.size() < 4) {
+    if (characterCount(path) < 4) {
         return std::nullopt;
     }
     return replaceTail(path, 4, "G.bin");

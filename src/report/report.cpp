@@ -8,6 +8,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/characters.h"
 #include "common/console.h"
 #include "common/file_path.h"
 #include "common/replace_tail.h"
@@ -98,7 +99,7 @@ void writeRow(std::ostream& report, std::string& text, TileNumber tile, std::spa
 }  // namespace
 
 std::string reportPath(std::string_view path) {
-    std::string derived = path.size() < 3 ? std::string(path) + ".txt" : replaceTail(path, 3, "txt");
+    std::string derived = characterCount(path) < 3 ? std::string(path) + ".txt" : replaceTail(path, 3, "txt");
     if (!namesInputFile(derived, path)) {
         return derived;
     }

@@ -1,0 +1,509 @@
+// The built program, run in a temporary folder with its standard input
+// read from a file, as a user piping keystrokes into it would. Every case
+// compares the whole console output and checks which files the run left.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace tilesift::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// The console texts, piece by piece.
+
+const std::string BANNER =
+    "tilesift, by Orlam\n"
+    "\n"
+    " Enter a path to a .bin file (or just drag-'n'-drop one here).\n"
+    " (If <filename>G.bin exists, it will also be loaded.)\n"
+    "\n";
+
+// The typed word is not echoed when the input is a file, so whatever the
+// tool prints next follows on the same line.
+const std::string PROMPT = " File path: ";
+
+const std::string CANNOT_READ =
+    "  Error: The file cannot be read.\n"
+    "  Make sure the file exists, the file path does not contain spaces,\n"
+    "  and its length does not exceed 500 characters.\n"
+    "\n";
+
+const std::string WRONG_FORMAT =
+    "  Error: The file is not in the right format.\n"
+    "  Make sure to only use proper Map16 .bin files exported by Lunar Magic.\n"
+    "\n";
+
+const std::string G_FOUND = "  'G' file found.\n";
+const std::string G_NOT_FOUND = "  'G' file not found or invalid. 'Acts like' settings will not be read.\n";
+
+const std::string READ_AND_SEARCH =
+    "  Reading Map16 data...\n"
+    "  Searching for duplicates...\n";
+
+const std::string NO_DUPLICATES = "  No duplicates were found.\n";
+const std::string REPORT_CREATED = "  Creating output file...\n  File created.\n";
+const std::string REPORT_NOT_CREATED = "  Creating output file...\n  Error: The output file could not be created.\n";
+const std::string REPORT_NOT_WRITTEN = "  Creating output file...\n  Error: The output file could not be written.\n";
+
+// Without a terminal the pause takes one character (or the end of the input).
+const std::string CLOSING = "\n Press any key to continue . . . \n";
+
+const std::string SEPARATOR = "-------------|------------------------ --- -- -";
+
+// The report for a file of two equal tiles, entered as `path`.
+std::string twoTileReport(const std::string& path) {
+    return "Duplicate tiles found in " + path +
+           "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
+           "no matter what tile number it actually is in Lunar Magic.)\n\n"
+           "2 tiles (0x2) were found, of which 1 (0x1) has one or more duplicates.\n\n"
+           " Tile number | List of duplicates\n" +
+           SEPARATOR + "\n        0    | 1\n" + SEPARATOR;
+}
+
+// ---------------------------------------------------------------------------
+// Running the program.
+
+struct ToolRun {
+    std::string console;
+    std::string status;
+};
+
+std::string describeStatus(int status) {
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+    return "wait status " + std::to_string(status);
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// No file the program writes in these cases comes near this size; a
+// program that prints without end is stopped by it at once.
+constexpr rlim_t RUNAWAY_OUTPUT = 64 * 1024;
+
+// Runs the program in `folder` with `typed` as its whole standard input.
+// A program still running after 10 seconds is killed, and so is one that
+// writes a file (its console included) beyond RUNAWAY_OUTPUT bytes. With a
+// smaller `failingWritesBeyond`, writes beyond it fail instead.
+ToolRun runTool(const fs::path& folder, const std::string& typed, rlim_t failingWritesBeyond = RUNAWAY_OUTPUT) {
+    File in(std::tmpfile(), std::fclose);
+    File out(std::tmpfile(), std::fclose);
+    if (!in || !out || std::fwrite(typed.data(), 1, typed.size(), in.get()) != typed.size() ||
+        std::fflush(in.get()) != 0) {
+        ADD_FAILURE() << "cannot prepare the standard input and output files";
+        return {};
+    }
+    std::rewind(in.get());
+
+    const pid_t child = fork();
+    if (child < 0) {
+        ADD_FAILURE() << "fork failed";
+        return {};
+    }
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0 || dup2(fileno(in.get()), STDIN_FILENO) < 0 ||
+            dup2(fileno(out.get()), STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+        if (failingWritesBeyond < RUNAWAY_OUTPUT) {
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        const rlimit limit{failingWritesBeyond, failingWritesBeyond};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(127);
+        }
+        alarm(10);
+        execl(TILESIFT_PROGRAM, TILESIFT_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            ADD_FAILURE() << "waitpid failed";
+            return {};
+        }
+    }
+    ToolRun run;
+    run.status = describeStatus(status);
+    std::rewind(out.get());
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, out.get())) > 0) {
+        run.console.append(buffer, count);
+    }
+    return run;
+}
+
+// ---------------------------------------------------------------------------
+// Files in the folder, to see what a run changed.
+
+// Every entry below `folder` by relative name: a folder, a symbolic link
+// and its target, or a file and its bytes.
+std::map<std::string, std::string> folderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) {
+            contents[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            contents[name] = "folder";
+        } else {
+            contents[name] = "file: " + readFile(entry.path());
+        }
+    }
+    return contents;
+}
+
+// A folder with the given files (name and bytes) and subfolders.
+struct Files {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> folders;
+
+    void makeIn(const fs::path& root) const {
+        for (const std::string& folder : folders) {
+            fs::create_directories(root / folder);
+        }
+        for (const auto& [name, bytes] : files) {
+            writeFile(root / name, bytes);
+        }
+    }
+};
+
+const std::string TWO_EQUAL_TILES = map16Bytes({7, 7});
+
+// ---------------------------------------------------------------------------
+// The whole dialogue.
+
+TEST(Dialogue, RefusedWordThenFileWithDuplicatesAndCompanion) {
+    TempDir folder;
+    writeFile(folder / "page1.bin", map16Bytes({0x10, 0x20, 0x30, 0x20, 0x30, 0x20}));
+    writeFile(folder / "page1G.bin", actsLikeBytes({0x125, 0x6, 0x7, 0x6, 0x7, 0x6}));
+    const auto before = folderContents(folder.path());
+
+    const ToolRun run = runTool(folder.path(), "missing.bin\n./page1.bin\n");
+
+    EXPECT_EQ(run.console, BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED +
+                               CLOSING);
+    EXPECT_EQ(run.status, "exit status 0");
+    auto expected = before;
+    // The header holds the path exactly as typed.
+    expected["page1.txt"] =
+        "file: "
+        "Duplicate tiles found in ./page1.bin\n"
+        "(Tile numbers are relative - the first tile in the file will always be called 0,\n"
+        "no matter what tile number it actually is in Lunar Magic.)\n"
+        "\n"
+        "6 tiles (0x6) were found, of which 2 (0x2) have one or more duplicates.\n"
+        "\n"
+        " Tile number | List of duplicates\n"
+        "-------------|------------------------ --- -- -\n"
+        "        1    | 3, 5\n"
+        "-------------|------------------------ --- -- -\n"
+        "        2    | 4\n"
+        "-------------|------------------------ --- -- -";
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+// Words typed at the prompt, refused or accepted; the accepted file is an
+// empty Map16 file, so no run writes anything.
+struct PromptCase {
+    std::string name;
+    Files files;
+    std::string typed;
+    std::string console;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Prompt : public testing::TestWithParam<PromptCase> {};
+
+TEST_P(Prompt, RefusesUntilAMap16FileOrTheEndOfInput) {
+    const PromptCase& param = GetParam();
+    TempDir folder;
+    param.files.makeIn(folder.path());
+    const auto before = folderContents(folder.path());
+
+    const ToolRun run = runTool(folder.path(), param.typed);
+
+    EXPECT_EQ(run.console, BANNER + param.console);
+    EXPECT_EQ(run.status, "exit status 0");
+    EXPECT_EQ(folderContents(folder.path()), before);
+}
+
+const std::string EMPTY_ACCEPTED = G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + CLOSING;
+const Files EMPTY_FILE{{{"empty.bin", ""}}, {}};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Prompt,
+    testing::Values(
+        PromptCase{"EmptyFileAccepted", EMPTY_FILE, "empty.bin\n", PROMPT + EMPTY_ACCEPTED},
+        PromptCase{"LastWordWithoutLineBreak", EMPTY_FILE, "empty.bin", PROMPT + EMPTY_ACCEPTED},
+        PromptCase{"WrongSizeThenGood",
+                   {{{"twelve.bin", std::string(12, 'a')}, {"empty.bin", ""}}, {}},
+                   "twelve.bin\nempty.bin\n",
+                   PROMPT + WRONG_FORMAT + PROMPT + EMPTY_ACCEPTED},
+        PromptCase{"SeveralWordsOnOneLine", EMPTY_FILE, "a.bin b.bin empty.bin\n",
+                   PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        PromptCase{"EveryWhitespaceSeparates", EMPTY_FILE, "a.bin\tb.bin\vc.bin\fd.bin\r\nempty.bin\r\n",
+                   PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ +
+                       PROMPT + EMPTY_ACCEPTED},
+        PromptCase{"QuotesAreKept", EMPTY_FILE, "\"empty.bin\"\nempty.bin\n",
+                   PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        PromptCase{"FoldersAreNotRead",
+                   {{{"empty.bin", ""}}, {"somedir", "somedir.bin"}},
+                   "somedir somedir.bin empty.bin\n",
+                   PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        PromptCase{"EndOfInputAfterARefusal", EMPTY_FILE, "missing.bin\n",
+                   PROMPT + CANNOT_READ + PROMPT + CLOSING},
+        PromptCase{"EndOfInputAfterWrongFormat", {{{"twelve.bin", std::string(12, 'a')}}, {}}, "twelve.bin",
+                   PROMPT + WRONG_FORMAT + PROMPT + CLOSING},
+        PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + CLOSING},
+        PromptCase{"OnlyWhitespace", EMPTY_FILE, " \n\t\r\n\n", PROMPT + CLOSING}),
+    [](const testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+
+// A path of exactly 500 characters, through four nested folders, naming an
+// empty Map16 file.
+std::string longestPath() {
+    std::string path;
+    for (char c : {'a', 'b', 'c', 'd'}) {
+        path += std::string(99, c) + '/';
+    }
+    return path + std::string(96, 'e') + ".bin";
+}
+
+void writeLongestPath(const fs::path& folder) {
+    fs::create_directories((folder / longestPath()).parent_path());
+    writeFile(folder / longestPath(), "");
+}
+
+TEST(LongPath, FiveHundredCharactersAreAccepted) {
+    ASSERT_EQ(longestPath().size(), 500u);
+    TempDir folder;
+    writeLongestPath(folder.path());
+
+    const ToolRun run = runTool(folder.path(), longestPath() + "\n");
+
+    EXPECT_EQ(run.console, BANNER + PROMPT + EMPTY_ACCEPTED);
+    EXPECT_EQ(run.status, "exit status 0");
+}
+
+// A longer word is refused whole: neither its first 500 characters (which
+// name a Map16 file here) nor its remainder are taken as a path.
+struct TailCase {
+    std::string name;
+    std::string tail;  // what follows the 500 characters
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TooLongWord : public testing::TestWithParam<TailCase> {};
+
+TEST_P(TooLongWord, IsRefusedOnceAndDiscardedWhole) {
+    TempDir folder;
+    writeLongestPath(folder.path());
+    writeFile(folder / "empty.bin", "");
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+
+    const ToolRun run = runTool(folder.path(), longestPath() + GetParam().tail + "\ntiles.bin\n");
+
+    EXPECT_EQ(run.console,
+              BANNER + PROMPT + CANNOT_READ + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED + CLOSING);
+    EXPECT_EQ(run.status, "exit status 0");
+    EXPECT_EQ(readFile(folder / "tiles.txt"), twoTileReport("tiles.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, TooLongWord,
+                         testing::Values(TailCase{"OneCharacterOver", "x"},
+                                         TailCase{"RemainderNamesAMap16File", "empty.bin"},
+                                         TailCase{"MoreThanTwiceTheLimit", std::string(600, 'x')}),
+                         [](const testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// The 'Acts like' companion: two tiles with equal bytes are duplicates
+// unless a valid companion gives them different values.
+
+struct CompanionCase {
+    std::string name;
+    std::string map16;
+    std::function<void(const fs::path& companion)> makeCompanion;
+    std::string console;  // from the companion line to the end of the stages
+};
+
+void PrintTo(const CompanionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Companion : public testing::TestWithParam<CompanionCase> {};
+
+TEST_P(Companion, DecidesWhetherActsLikeValuesAreCompared) {
+    const CompanionCase& param = GetParam();
+    TempDir folder;
+    writeFile(folder / "tiles.bin", param.map16);
+    param.makeCompanion(folder / "tilesG.bin");
+    auto expected = folderContents(folder.path());
+
+    const ToolRun run = runTool(folder.path(), "tiles.bin\n");
+
+    EXPECT_EQ(run.console, BANNER + PROMPT + param.console + CLOSING);
+    EXPECT_EQ(run.status, "exit status 0");
+    if (param.console.ends_with(REPORT_CREATED)) {
+        expected["tiles.txt"] = "file: " + twoTileReport("tiles.bin");
+    }
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+std::function<void(const fs::path&)> companionBytes(const std::string& bytes) {
+    return [bytes](const fs::path& companion) { writeFile(companion, bytes); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Companion,
+    testing::Values(
+        CompanionCase{"Missing", TWO_EQUAL_TILES, [](const fs::path&) {},
+                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
+        CompanionCase{"EqualActsLike", TWO_EQUAL_TILES, companionBytes(actsLikeBytes({0x125, 0x125})),
+                      G_FOUND + READ_AND_SEARCH + REPORT_CREATED},
+        // Only the high bytes differ.
+        CompanionCase{"DifferentActsLike", TWO_EQUAL_TILES, companionBytes(actsLikeBytes({0x125, 0x225})),
+                      G_FOUND + READ_AND_SEARCH + NO_DUPLICATES},
+        // Wrong sizes: the differing values in them are not read.
+        CompanionCase{"TooLong", TWO_EQUAL_TILES, companionBytes(actsLikeBytes({0x125, 0x225, 0})),
+                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
+        CompanionCase{"TooShort", TWO_EQUAL_TILES, companionBytes("\x25\x01\x25"),
+                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
+        CompanionCase{"IsAFolder", TWO_EQUAL_TILES, [](const fs::path& companion) { fs::create_directory(companion); },
+                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
+        CompanionCase{"EmptyBesideEmptyFile", "", companionBytes(""), G_FOUND + READ_AND_SEARCH + NO_DUPLICATES}),
+    [](const testing::TestParamInfo<CompanionCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Where the report goes. An input file is never replaced, whatever name
+// leads to it; an existing report is.
+
+struct ReportCase {
+    std::string name;
+    std::function<void(const fs::path& folder)> makeFiles;
+    std::string typed;
+    std::string console;     // from the companion line to the end of the stages
+    std::string reportPath;  // empty when no report may be written
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ReportDestination : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportDestination, NeverReplacesAnInputFile) {
+    const ReportCase& param = GetParam();
+    TempDir folder;
+    param.makeFiles(folder.path());
+    auto expected = folderContents(folder.path());
+
+    const ToolRun run = runTool(folder.path(), param.typed + "\n");
+
+    EXPECT_EQ(run.console, BANNER + PROMPT + param.console + CLOSING);
+    EXPECT_EQ(run.status, "exit status 0");
+    if (!param.reportPath.empty()) {
+        expected[param.reportPath] = "file: " + twoTileReport(param.typed);
+    }
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+void tilesBin(const fs::path& folder) {
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+}
+
+const std::string REPORTED = G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED;
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, ReportDestination,
+    testing::Values(
+        ReportCase{"BesideTheInput", tilesBin, "tiles.bin", REPORTED, "tiles.txt"},
+        ReportCase{"ExistingReportIsReplaced",
+                   [](const fs::path& folder) {
+                       tilesBin(folder);
+                       writeFile(folder / "tiles.txt", std::string(5000, 'o'));
+                   },
+                   "tiles.bin", REPORTED, "tiles.txt"},
+        ReportCase{"InputNamedTxt",
+                   [](const fs::path& folder) { writeFile(folder / "tiles.txt", TWO_EQUAL_TILES); },
+                   "tiles.txt", REPORTED, "tiles.txt.txt"},
+        ReportCase{"ReportNameLinksToTheInput",
+                   [](const fs::path& folder) {
+                       tilesBin(folder);
+                       fs::create_symlink("tiles.bin", folder / "tiles.txt");
+                   },
+                   "tiles.bin", REPORTED, "tiles.bin.txt"},
+        ReportCase{"ReportNameIsAHardLinkToTheInput",
+                   [](const fs::path& folder) {
+                       tilesBin(folder);
+                       fs::create_hard_link(folder / "tiles.bin", folder / "tiles.txt");
+                   },
+                   "tiles.bin", REPORTED, "tiles.bin.txt"},
+        ReportCase{"ReportNameLinksToTheCompanion",
+                   [](const fs::path& folder) {
+                       tilesBin(folder);
+                       writeFile(folder / "tilesG.bin", actsLikeBytes({1, 1}));
+                       fs::create_symlink("tilesG.bin", folder / "tiles.txt");
+                   },
+                   "tiles.bin", G_FOUND + READ_AND_SEARCH + REPORT_CREATED, "tiles.bin.txt"},
+        ReportCase{"BothReportNamesLinkToTheInput",
+                   [](const fs::path& folder) {
+                       tilesBin(folder);
+                       fs::create_symlink("tiles.bin", folder / "tiles.txt");
+                       fs::create_symlink("tiles.bin", folder / "tiles.bin.txt");
+                   },
+                   "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+        ReportCase{"ReportNameIsAFolder",
+                   [](const fs::path& folder) {
+                       tilesBin(folder);
+                       fs::create_directory(folder / "tiles.txt");
+                   },
+                   "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""}),
+    [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+TEST(ReportWriteFailure, RemovesTheReportCutShort) {
+    TempDir folder;
+    // 40 pairs of equal tiles: 40 rows, a report of about 3 KiB.
+    std::vector<std::uint16_t> words;
+    for (std::uint16_t pair = 0; pair < 40; ++pair) {
+        words.insert(words.end(), {pair, pair});
+    }
+    writeFile(folder / "many.bin", map16Bytes(words));
+    const auto before = folderContents(folder.path());
+
+    const ToolRun run = runTool(folder.path(), "many.bin\n", 1024);
+
+    EXPECT_EQ(run.console, BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING);
+    EXPECT_EQ(run.status, "exit status 0");
+    EXPECT_EQ(folderContents(folder.path()), before);
+}
+
+}  // namespace
+}  // namespace tilesift::test
