@@ -1,7 +1,6 @@
 #include "report/report.h"
 
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -24,12 +23,15 @@ constexpr std::string_view SEPARATOR = "-------------|------------------------ -
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 
 // Appends `value` in upper-case hexadecimal, without prefix or leading zeros.
-void appendHex(std::string& text, std::int64_t value) {
-    std::array<char, 16> digits;
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value, 16).ptr;
-    for (const char* digit = digits.data(); digit != end; ++digit) {
-        text += static_cast<char>(std::toupper(static_cast<unsigned char>(*digit)));
-    }
+void appendHex(std::string& text, TileNumber number) {
+    auto value = static_cast<std::uint32_t>(number);
+    std::array<char, 8> digits;
+    std::size_t first = digits.size();
+    do {
+        digits[--first] = "0123456789ABCDEF"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    text.append(digits.data() + first, digits.size() - first);
 }
 
 void appendDecimal(std::string& text, std::int64_t value) {

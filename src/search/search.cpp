@@ -10,16 +10,23 @@ namespace tilesift {
 
 namespace {
 
-// How far ahead of the tile being placed the hash table is fetched into
-// the cache, so that large tables do not wait on memory.
+// How far ahead of the tile being placed its slot is fetched into the
+// cache, so that a table larger than the cache does not wait on memory.
 constexpr TileNumber PREFETCH_DISTANCE = 16;
 
-std::uint64_t hashTile(const Map16Tile& tile, bool actsLikeLoaded) {
-    std::uint64_t key = 0;
-    for (std::uint16_t word : tile.words) {
-        key = key << 16 | word;
-    }
-    std::uint64_t hash = key ^ (actsLikeLoaded ? tile.actsLike * 0x9E3779B97F4A7C15ull : 0);
+// What the search compares of a tile: its 8 bytes and, when loaded, its
+// 'Acts like' value.
+struct TileKey {
+    std::uint64_t words;
+    std::uint16_t actsLike;
+};
+
+TileKey keyOf(const Map16Tile& tile, bool actsLikeLoaded) {
+    return {std::bit_cast<std::uint64_t>(tile.words), actsLikeLoaded ? tile.actsLike : std::uint16_t{0}};
+}
+
+std::uint64_t hashKey(const TileKey& key) {
+    std::uint64_t hash = key.words ^ key.actsLike * 0x9E3779B97F4A7C15ull;
     // Final mix of a 64-bit hash: every input bit reaches every output bit.
     hash ^= hash >> 33;
     hash *= 0xFF51AFD7ED558CCDull;
@@ -29,23 +36,34 @@ std::uint64_t hashTile(const Map16Tile& tile, bool actsLikeLoaded) {
     return hash;
 }
 
-// Open addressing over tile numbers, with at least a third of the slots
-// free so that probe sequences stay short.
+// One slot of the table of group heads: the head's key beside its number,
+// so that a probe never has to look at the tiles themselves.
+struct Slot {
+    std::uint64_t words;
+    TileNumber head;  // EMPTY for a free slot
+    std::uint16_t actsLike;
+};
+
+// Open addressing with linear probing; at least a third of the slots stay
+// free, so that probe sequences stay short.
 struct HeadTable {
-    std::unique_ptr<TileNumber[]> slots;
-    std::size_t mask = 0;
+    std::unique_ptr<Slot[]> slots;
+    std::uint64_t capacity = 0;
 };
 
 HeadTable makeHeadTable(TileNumber tileCount) {
-    const std::size_t wanted = static_cast<std::size_t>(tileCount) + static_cast<std::size_t>(tileCount) / 2;
-    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(wanted, 16));
     HeadTable table;
-    table.slots = tryAllocate<TileNumber>(capacity);
+    table.capacity = static_cast<std::uint64_t>(tileCount) * 3 / 2 + 1;
+    table.slots = tryAllocate<Slot>(table.capacity);
     if (table.slots) {
-        std::fill_n(table.slots.get(), capacity, EMPTY);
-        table.mask = capacity - 1;
+        std::fill_n(table.slots.get(), table.capacity, Slot{0, EMPTY, 0});
     }
     return table;
+}
+
+// The first slot to probe for a key: the hash scaled to the capacity.
+std::uint64_t homeSlot(const HeadTable& table, std::uint64_t hash) {
+    return (hash >> 32) * table.capacity >> 32;
 }
 
 // For every tile, the lowest-numbered tile equal to it (itself when none
@@ -59,17 +77,19 @@ bool findHeads(const Map16Tiles& tiles, TileNumber* headOf) {
     const bool actsLike = tiles.actsLikeLoaded;
     for (TileNumber t = 0; t < tiles.tileCount; ++t) {
         if (t + PREFETCH_DISTANCE < tiles.tileCount) {
-            const std::size_t ahead = hashTile(tile[t + PREFETCH_DISTANCE], actsLike) & table.mask;
-            __builtin_prefetch(&table.slots[ahead]);
+            const TileKey ahead = keyOf(tile[t + PREFETCH_DISTANCE], actsLike);
+            __builtin_prefetch(&table.slots[homeSlot(table, hashKey(ahead))]);
         }
-        std::size_t slot = hashTile(tile[t], actsLike) & table.mask;
-        while (table.slots[slot] != EMPTY && !tilesEqual(tile[table.slots[slot]], tile[t], actsLike)) {
-            slot = (slot + 1) & table.mask;
+        const TileKey key = keyOf(tile[t], actsLike);
+        std::uint64_t slot = homeSlot(table, hashKey(key));
+        while (table.slots[slot].head != EMPTY &&
+               (table.slots[slot].words != key.words || table.slots[slot].actsLike != key.actsLike)) {
+            slot = slot + 1 == table.capacity ? 0 : slot + 1;
         }
-        if (table.slots[slot] == EMPTY) {
-            table.slots[slot] = t;
+        if (table.slots[slot].head == EMPTY) {
+            table.slots[slot] = Slot{key.words, t, key.actsLike};
         }
-        headOf[t] = table.slots[slot];
+        headOf[t] = table.slots[slot].head;
     }
     return true;
 }
@@ -77,7 +97,9 @@ bool findHeads(const Map16Tiles& tiles, TileNumber* headOf) {
 }  // namespace
 
 bool tilesEqual(const Map16Tile& a, const Map16Tile& b, bool actsLikeLoaded) {
-    return a.words == b.words && (!actsLikeLoaded || a.actsLike == b.actsLike);
+    const TileKey keyA = keyOf(a, actsLikeLoaded);
+    const TileKey keyB = keyOf(b, actsLikeLoaded);
+    return keyA.words == keyB.words && keyA.actsLike == keyB.actsLike;
 }
 
 std::optional<DuplicateSearch> findDuplicates(const Map16Tiles& tiles) {
