@@ -67,8 +67,10 @@ std::uint64_t homeSlot(const HeadTable& table, std::uint64_t hash) {
 }
 
 // For every tile, the lowest-numbered tile equal to it (itself when none
-// comes earlier).
-bool findHeads(const Map16Tiles& tiles, TileNumber* headOf) {
+// comes earlier) into headOf; for every head h, the number of later tiles
+// equal to it into listSizes[h]. The branches that a file with many
+// duplicates makes unpredictable are left to conditional moves.
+bool findHeads(const Map16Tiles& tiles, TileNumber* headOf, TileNumber* listSizes) {
     HeadTable table = makeHeadTable(tiles.tileCount);
     if (!table.slots) {
         return false;
@@ -86,10 +88,13 @@ bool findHeads(const Map16Tiles& tiles, TileNumber* headOf) {
                (table.slots[slot].words != key.words || table.slots[slot].actsLike != key.actsLike)) {
             slot = slot + 1 == table.capacity ? 0 : slot + 1;
         }
-        if (table.slots[slot].head == EMPTY) {
-            table.slots[slot] = Slot{key.words, t, key.actsLike};
-        }
-        headOf[t] = table.slots[slot].head;
+        // A free slot takes the tile as a new head; a slot with the same key
+        // keeps its head, and rewriting the key changes nothing.
+        Slot& found = table.slots[slot];
+        const TileNumber head = found.head == EMPTY ? t : found.head;
+        found = Slot{key.words, head, key.actsLike};
+        headOf[t] = head;
+        listSizes[head] += head != t;
     }
     return true;
 }
@@ -105,49 +110,37 @@ bool tilesEqual(const Map16Tile& a, const Map16Tile& b, bool actsLikeLoaded) {
 std::optional<DuplicateSearch> findDuplicates(const Map16Tiles& tiles) {
     const TileNumber tileCount = tiles.tileCount;
     const std::size_t count = static_cast<std::size_t>(tileCount);
-    std::unique_ptr<TileNumber[]> headOf = tryAllocate<TileNumber>(count);
-    if (!headOf || !findHeads(tiles, headOf.get())) {
-        return std::nullopt;
-    }
-
-    // Counting sort of the marked tiles by their head: list t will start at
-    // start[t]; each tile is placed in ascending order within its list.
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
     lists.tileCount = tileCount;
-    lists.start = tryAllocate<TileNumber>(count + 1);
-    if (!lists.start) {
+    // start[h + 2] first counts the list of h; the sums below then make
+    // start[h + 1] the place where the list of h begins, and filling the
+    // list moves that on to where it ends, which is where list h + 1 begins.
+    lists.start = tryAllocate<TileNumber>(count + 2);
+    std::unique_ptr<TileNumber[]> headOf = tryAllocate<TileNumber>(count);
+    if (!lists.start || !headOf) {
         return std::nullopt;
     }
-    std::fill_n(lists.start.get(), count + 1, 0);
-    TileNumber markedCount = 0;
-    for (TileNumber t = 0; t < tileCount; ++t) {
-        if (headOf[t] != t) {
-            ++lists.start[headOf[t] + 1];
-            ++markedCount;
-        }
+    std::fill_n(lists.start.get(), count + 2, 0);
+    if (!findHeads(tiles, headOf.get(), lists.start.get() + 2)) {
+        return std::nullopt;
     }
-    for (TileNumber t = 0; t < tileCount; ++t) {
-        if (lists.start[t + 1] > 0) {
-            ++search.tilesWithDuplicates;
-        }
-        lists.start[t + 1] += lists.start[t];
+    for (std::size_t i = 2; i < count + 2; ++i) {
+        search.tilesWithDuplicates += lists.start[i] > 0;
+        lists.start[i] += lists.start[i - 1];
     }
-    lists.entries = tryAllocate<TileNumber>(static_cast<std::size_t>(markedCount));
+    const TileNumber markedCount = lists.start[count + 1];
+    // One slot more than the lists take: a head writes itself where its own
+    // list begins without moving on, to be overwritten by a later tile.
+    lists.entries = tryAllocate<TileNumber>(static_cast<std::size_t>(markedCount) + 1);
     if (!lists.entries) {
         return std::nullopt;
     }
-    // Fill each list through its start, which then points at its end; the
-    // starts move back one list afterwards.
     for (TileNumber t = 0; t < tileCount; ++t) {
-        if (headOf[t] != t) {
-            lists.entries[lists.start[headOf[t]]++] = t;
-        }
+        TileNumber& next = lists.start[headOf[t] + 1];
+        lists.entries[next] = t;
+        next += headOf[t] != t;
     }
-    for (TileNumber t = tileCount; t > 0; --t) {
-        lists.start[t] = lists.start[t - 1];
-    }
-    lists.start[0] = 0;
     return search;
 }
 
