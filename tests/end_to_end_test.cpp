@@ -505,5 +505,22 @@ TEST(ReportWriteFailure, RemovesTheReportCutShort) {
     EXPECT_EQ(folderContents(folder.path()), before);
 }
 
+// A file that delivers fewer bytes than its size promises: the kernel's
+// attribute files give their size as a whole page and hold a few bytes.
+TEST(ShortFile, EndsTheRunWithoutASearch) {
+    const std::string shortFile = "/sys/kernel/uevent_seqnum";
+    std::error_code error;
+    if (fs::file_size(shortFile, error) != 4096 || error) {
+        GTEST_SKIP() << shortFile << " does not promise 4096 bytes here";
+    }
+    TempDir folder;
+
+    const ToolRun run = runTool(folder.path(), shortFile + "\n");
+
+    EXPECT_EQ(run.console, BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" +
+                               "  Error: The file cannot be read.\n" + CLOSING);
+    EXPECT_EQ(run.status, "exit status 0");
+}
+
 }  // namespace
 }  // namespace tilesift::test
