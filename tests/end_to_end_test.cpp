@@ -104,8 +104,10 @@ constexpr rlim_t RUNAWAY_OUTPUT = 64 * 1024;
 // Runs the program in `folder` with `typed` as its whole standard input.
 // A program still running after 10 seconds is killed, and so is one that
 // writes a file (its console included) beyond RUNAWAY_OUTPUT bytes. With a
-// smaller `failingWritesBeyond`, writes beyond it fail instead.
-ToolRun runTool(const fs::path& folder, const std::string& typed, rlim_t failingWritesBeyond = RUNAWAY_OUTPUT) {
+// smaller `failingWritesBeyond`, writes beyond it fail instead. With a
+// `memory` limit, allocations beyond that much address space fail.
+ToolRun runTool(const fs::path& folder, const std::string& typed, rlim_t failingWritesBeyond = RUNAWAY_OUTPUT,
+                rlim_t memory = RLIM_INFINITY) {
     File in(std::tmpfile(), std::fclose);
     File out(std::tmpfile(), std::fclose);
     if (!in || !out || std::fwrite(typed.data(), 1, typed.size(), in.get()) != typed.size() ||
@@ -129,7 +131,8 @@ ToolRun runTool(const fs::path& folder, const std::string& typed, rlim_t failing
             signal(SIGXFSZ, SIG_IGN);
         }
         const rlimit limit{failingWritesBeyond, failingWritesBeyond};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        const rlimit memoryLimit{memory, memory};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0) {
             _exit(127);
         }
         alarm(10);
@@ -520,6 +523,35 @@ TEST(ShortFile, EndsTheRunWithoutASearch) {
     EXPECT_EQ(run.console, BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" +
                                "  Error: The file cannot be read.\n" + CLOSING);
     EXPECT_EQ(run.status, "exit status 0");
+}
+
+// Without memory for the tiles, or for the search, the run says so and
+// ends; the files are sparse, so that they take no room on the disk.
+TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
+#ifdef TILESIFT_SANITIZE
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    constexpr rlim_t memory = 192 << 20;
+    const std::string noMemory = "  Error: Not enough memory to process this file.\n";
+    struct Case {
+        const char* name;
+        std::uintmax_t tiles;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"no room for the tiles", 1u << 25, G_NOT_FOUND + noMemory},  // 320 MiB of tiles
+        {"no room for the search", 1u << 23, G_NOT_FOUND + READ_AND_SEARCH + noMemory},  // 80 MiB of tiles
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        writeFile(folder / "big.bin", "");
+        fs::resize_file(folder / "big.bin", 8 * c.tiles);
+
+        const ToolRun run = runTool(folder.path(), "big.bin\n", RUNAWAY_OUTPUT, memory);
+
+        EXPECT_EQ(run.console, BANNER + PROMPT + c.console + CLOSING) << c.name;
+        EXPECT_EQ(run.status, "exit status 0") << c.name;
+    }
 }
 
 }  // namespace
