@@ -98,13 +98,12 @@ std::string describeStatus(int status) {
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // No file the program writes in these cases comes near this size; a
-// program that prints without end is stopped by it at once.
+// program that prints without end cannot fill the disk.
 constexpr rlim_t RUNAWAY_OUTPUT = 64 * 1024;
 
 // Runs the program in `folder` with `typed` as its whole standard input.
-// A program still running after 10 seconds is killed, and so is one that
-// writes a file (its console included) beyond RUNAWAY_OUTPUT bytes. With a
-// smaller `failingWritesBeyond`, writes beyond it fail instead. With a
+// A program still running after 10 seconds is killed. Writes to a file (its
+// console included) beyond `failingWritesBeyond` bytes fail. With a
 // `memory` limit, allocations beyond that much address space fail.
 ToolRun runTool(const fs::path& folder, const std::string& typed, rlim_t failingWritesBeyond = RUNAWAY_OUTPUT,
                 rlim_t memory = RLIM_INFINITY) {
@@ -126,9 +125,6 @@ ToolRun runTool(const fs::path& folder, const std::string& typed, rlim_t failing
         if (chdir(folder.c_str()) != 0 || dup2(fileno(in.get()), STDIN_FILENO) < 0 ||
             dup2(fileno(out.get()), STDOUT_FILENO) < 0) {
             _exit(127);
-        }
-        if (failingWritesBeyond < RUNAWAY_OUTPUT) {
-            signal(SIGXFSZ, SIG_IGN);
         }
         const rlimit limit{failingWritesBeyond, failingWritesBeyond};
         const rlimit memoryLimit{memory, memory};

@@ -1,0 +1,9 @@
+#include "report/file_size_limit.h"
+
+namespace tilesift {
+
+// Windows has no file size limit that ends a process: a write past the
+// room there is fails on its own.
+void failWritesPastFileSizeLimit() {}
+
+}  // namespace tilesift
