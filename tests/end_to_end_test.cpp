@@ -3,21 +3,16 @@
 // compares the whole console output and checks which files the run left.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "test_files.h"
 
 namespace tilesift::test {
@@ -80,78 +75,10 @@ std::string twoTileReport(const std::string& path) {
 // ---------------------------------------------------------------------------
 // Running the program.
 
-struct ToolRun {
-    std::string console;
-    std::string status;
-};
+using ToolRun = ProgramRun;
 
-std::string describeStatus(int status) {
-    if (WIFEXITED(status)) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status));
-    }
-    return "wait status " + std::to_string(status);
-}
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
-// No file the program writes in these cases comes near this size; a
-// program that prints without end cannot fill the disk.
-constexpr rlim_t RUNAWAY_OUTPUT = 64 * 1024;
-
-// Runs the program in `folder` with `typed` as its whole standard input.
-// A program still running after 10 seconds is killed. Writes to a file (its
-// console included) beyond `failingWritesBeyond` bytes fail. With a
-// `memory` limit, allocations beyond that much address space fail.
-ToolRun runTool(const fs::path& folder, const std::string& typed, rlim_t failingWritesBeyond = RUNAWAY_OUTPUT,
-                rlim_t memory = RLIM_INFINITY) {
-    File in(std::tmpfile(), std::fclose);
-    File out(std::tmpfile(), std::fclose);
-    if (!in || !out || std::fwrite(typed.data(), 1, typed.size(), in.get()) != typed.size() ||
-        std::fflush(in.get()) != 0) {
-        ADD_FAILURE() << "cannot prepare the standard input and output files";
-        return {};
-    }
-    std::rewind(in.get());
-
-    const pid_t child = fork();
-    if (child < 0) {
-        ADD_FAILURE() << "fork failed";
-        return {};
-    }
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0 || dup2(fileno(in.get()), STDIN_FILENO) < 0 ||
-            dup2(fileno(out.get()), STDOUT_FILENO) < 0) {
-            _exit(127);
-        }
-        const rlimit limit{failingWritesBeyond, failingWritesBeyond};
-        const rlimit memoryLimit{memory, memory};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0) {
-            _exit(127);
-        }
-        alarm(10);
-        execl(TILESIFT_PROGRAM, TILESIFT_PROGRAM, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            ADD_FAILURE() << "waitpid failed";
-            return {};
-        }
-    }
-    ToolRun run;
-    run.status = describeStatus(status);
-    std::rewind(out.get());
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, out.get())) > 0) {
-        run.console.append(buffer, count);
-    }
-    return run;
+ToolRun runTool(const fs::path& folder, const std::string& typed, const RunLimits& limits = {}) {
+    return runProgram({TILESIFT_PROGRAM}, folder, typed, limits);
 }
 
 // ---------------------------------------------------------------------------
@@ -497,7 +424,7 @@ TEST(ReportWriteFailure, RemovesTheReportCutShort) {
     writeFile(folder / "many.bin", map16Bytes(words));
     const auto before = folderContents(folder.path());
 
-    const ToolRun run = runTool(folder.path(), "many.bin\n", 1024);
+    const ToolRun run = runTool(folder.path(), "many.bin\n", {.failingWritesBeyond = 1024});
 
     EXPECT_EQ(run.console, BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING);
     EXPECT_EQ(run.status, "exit status 0");
@@ -543,7 +470,7 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
         writeFile(folder / "big.bin", "");
         fs::resize_file(folder / "big.bin", 8 * c.tiles);
 
-        const ToolRun run = runTool(folder.path(), "big.bin\n", RUNAWAY_OUTPUT, memory);
+        const ToolRun run = runTool(folder.path(), "big.bin\n", {.memory = memory});
 
         EXPECT_EQ(run.console, BANNER + PROMPT + c.console + CLOSING) << c.name;
         EXPECT_EQ(run.status, "exit status 0") << c.name;
