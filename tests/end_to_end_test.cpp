@@ -14,6 +14,7 @@
 
 #include "program_run.h"
 #include "test_files.h"
+#include "tool_under_test.h"
 
 namespace tilesift::test {
 namespace {
@@ -57,8 +58,7 @@ const std::string REPORT_CREATED = "  Creating output file...\n  File created.\n
 const std::string REPORT_NOT_CREATED = "  Creating output file...\n  Error: The output file could not be created.\n";
 const std::string REPORT_NOT_WRITTEN = "  Creating output file...\n  Error: The output file could not be written.\n";
 
-// Without a terminal the pause takes one character (or the end of the input).
-const std::string CLOSING = "\n Press any key to continue . . . \n";
+const std::string CLOSING = "\n " + toolUnderTest().pause;
 
 const std::string SEPARATOR = "-------------|------------------------ --- -- -";
 
@@ -78,7 +78,7 @@ std::string twoTileReport(const std::string& path) {
 using ToolRun = ProgramRun;
 
 ToolRun runTool(const fs::path& folder, const std::string& typed, const RunLimits& limits = {}) {
-    return runProgram({TILESIFT_PROGRAM}, folder, typed, limits);
+    return runProgram(toolUnderTest().command, folder, typed, limits);
 }
 
 // ---------------------------------------------------------------------------
@@ -129,13 +129,13 @@ TEST(Dialogue, RefusedWordThenFileWithDuplicatesAndCompanion) {
 
     const ToolRun run = runTool(folder.path(), "missing.bin\n./page1.bin\n");
 
-    EXPECT_EQ(run.console, BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED +
-                               CLOSING);
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED +
+                               CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     auto expected = before;
     // The header holds the path exactly as typed.
     expected["page1.txt"] =
-        "file: "
+        "file: " + asWritten(
         "Duplicate tiles found in ./page1.bin\n"
         "(Tile numbers are relative - the first tile in the file will always be called 0,\n"
         "no matter what tile number it actually is in Lunar Magic.)\n"
@@ -147,7 +147,7 @@ TEST(Dialogue, RefusedWordThenFileWithDuplicatesAndCompanion) {
         "        1    | 3, 5\n"
         "-------------|------------------------ --- -- -\n"
         "        2    | 4\n"
-        "-------------|------------------------ --- -- -";
+        "-------------|------------------------ --- -- -");
     EXPECT_EQ(folderContents(folder.path()), expected);
 }
 
@@ -174,7 +174,7 @@ TEST_P(Prompt, RefusesUntilAMap16FileOrTheEndOfInput) {
 
     const ToolRun run = runTool(folder.path(), param.typed);
 
-    EXPECT_EQ(run.console, BANNER + param.console);
+    EXPECT_EQ(run.console, asWritten(BANNER + param.console));
     EXPECT_EQ(run.status, "exit status 0");
     EXPECT_EQ(folderContents(folder.path()), before);
 }
@@ -232,7 +232,7 @@ TEST(LongPath, FiveHundredCharactersAreAccepted) {
 
     const ToolRun run = runTool(folder.path(), longestPath() + "\n");
 
-    EXPECT_EQ(run.console, BANNER + PROMPT + EMPTY_ACCEPTED);
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
     EXPECT_EQ(run.status, "exit status 0");
 }
 
@@ -257,10 +257,10 @@ TEST_P(TooLongWord, IsRefusedOnceAndDiscardedWhole) {
 
     const ToolRun run = runTool(folder.path(), longestPath() + GetParam().tail + "\ntiles.bin\n");
 
-    EXPECT_EQ(run.console,
-              BANNER + PROMPT + CANNOT_READ + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED + CLOSING);
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
+                                     REPORT_CREATED + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
-    EXPECT_EQ(readFile(folder / "tiles.txt"), twoTileReport("tiles.bin"));
+    EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoTileReport("tiles.bin")));
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, TooLongWord,
@@ -295,10 +295,10 @@ TEST_P(Companion, DecidesWhetherActsLikeValuesAreCompared) {
 
     const ToolRun run = runTool(folder.path(), "tiles.bin\n");
 
-    EXPECT_EQ(run.console, BANNER + PROMPT + param.console + CLOSING);
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     if (param.console.ends_with(REPORT_CREATED)) {
-        expected["tiles.txt"] = "file: " + twoTileReport("tiles.bin");
+        expected["tiles.txt"] = "file: " + asWritten(twoTileReport("tiles.bin"));
     }
     EXPECT_EQ(folderContents(folder.path()), expected);
 }
@@ -353,10 +353,10 @@ TEST_P(ReportDestination, NeverReplacesAnInputFile) {
 
     const ToolRun run = runTool(folder.path(), param.typed + "\n");
 
-    EXPECT_EQ(run.console, BANNER + PROMPT + param.console + CLOSING);
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     if (!param.reportPath.empty()) {
-        expected[param.reportPath] = "file: " + twoTileReport(param.typed);
+        expected[param.reportPath] = "file: " + asWritten(twoTileReport(param.typed));
     }
     EXPECT_EQ(folderContents(folder.path()), expected);
 }
@@ -415,6 +415,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
 
 TEST(ReportWriteFailure, RemovesTheReportCutShort) {
+    if (!toolUnderTest().limitsReachWrites) {
+        GTEST_SKIP() << "no file size limit reaches the program here";
+    }
     TempDir folder;
     // 40 pairs of equal tiles: 40 rows, a report of about 3 KiB.
     std::vector<std::uint16_t> words;
@@ -426,7 +429,7 @@ TEST(ReportWriteFailure, RemovesTheReportCutShort) {
 
     const ToolRun run = runTool(folder.path(), "many.bin\n", {.failingWritesBeyond = 1024});
 
-    EXPECT_EQ(run.console, BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING);
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     EXPECT_EQ(folderContents(folder.path()), before);
 }
@@ -443,8 +446,8 @@ TEST(ShortFile, EndsTheRunWithoutASearch) {
 
     const ToolRun run = runTool(folder.path(), shortFile + "\n");
 
-    EXPECT_EQ(run.console, BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" +
-                               "  Error: The file cannot be read.\n" + CLOSING);
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" +
+                               "  Error: The file cannot be read.\n" + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
 }
 
@@ -454,6 +457,9 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
 #ifdef TILESIFT_SANITIZE
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
+    if (!toolUnderTest().limitsReachWrites) {
+        GTEST_SKIP() << "no memory limit reaches the program here";
+    }
     constexpr rlim_t memory = 192 << 20;
     const std::string noMemory = "  Error: Not enough memory to process this file.\n";
     struct Case {
@@ -472,7 +478,7 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
 
         const ToolRun run = runTool(folder.path(), "big.bin\n", {.memory = memory});
 
-        EXPECT_EQ(run.console, BANNER + PROMPT + c.console + CLOSING) << c.name;
+        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + CLOSING)) << c.name;
         EXPECT_EQ(run.status, "exit status 0") << c.name;
     }
 }

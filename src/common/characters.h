@@ -16,6 +16,10 @@ constexpr bool startsCharacter(unsigned char byte) {
 
 std::size_t characterCount(std::string_view text);
 
+// Whether `text` is well-formed UTF-8: no stray or missing continuation
+// bytes, no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 // `text` without its last `count` characters; empty when it has no more.
 std::string_view withoutLastCharacters(std::string_view text, std::size_t count);
 

@@ -1,12 +1,16 @@
 #include <iostream>
+#include <memory>
 
+#include "dialogue/console_input.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/pause.h"
 #include "report/file_size_limit.h"
 
 int main() {
     tilesift::failWritesPastFileSizeLimit();
-    tilesift::runDialogue(std::cin, std::cout);
-    tilesift::pauseForKey(std::cin, std::cout);
+    const std::unique_ptr<std::streambuf> consoleInput = tilesift::openConsoleInput();
+    std::istream in(consoleInput ? consoleInput.get() : std::cin.rdbuf());
+    tilesift::runDialogue(in, std::cout);
+    tilesift::pauseForKey(in, std::cout);
     return 0;
 }

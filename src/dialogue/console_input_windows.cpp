@@ -1,0 +1,173 @@
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/characters.h"
+#include "dialogue/console_input.h"
+
+namespace tilesift {
+
+namespace {
+
+constexpr DWORD READ_UNITS = 4096;
+
+// Piped input is decoded a line at a time; a line longer than this is cut
+// after its last whitespace, or here when it has none (inside a word far
+// longer than any path the tool takes).
+constexpr std::size_t MAX_PIECE = 4096;
+
+constexpr wchar_t END_OF_INPUT_KEY = 0x1A;  // Ctrl-Z
+
+std::string utf8FromWide(std::wstring_view wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(wide.size());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+std::wstring wideFromCodePage(UINT codePage, std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int length = static_cast<int>(bytes.size());
+    const int size = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), size);
+    return wide;
+}
+
+// Piped bytes as UTF-8: kept when they already are, otherwise taken in the
+// console's code page (the one a batch file's echo writes in).
+std::string utf8FromPiped(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    UINT codePage = GetConsoleCP();
+    if (codePage == 0) {
+        codePage = GetOEMCP();  // no console: the code page a new one would have
+    }
+    return utf8FromWide(wideFromCodePage(codePage, bytes));
+}
+
+bool isWhitespace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The length of the next piece of piped input to decode as a whole; 0 when
+// more input is needed first. Whitespace never stands inside a character of
+// UTF-8 or of a code page, so a piece never cuts one in two.
+std::size_t pieceLength(std::string_view raw, bool ended) {
+    const std::string_view window = raw.substr(0, MAX_PIECE);
+    if (const std::size_t lineEnd = window.find('\n'); lineEnd != std::string_view::npos) {
+        return lineEnd + 1;
+    }
+    if (raw.size() >= MAX_PIECE) {
+        std::size_t length = window.size();
+        while (length > 0 && !isWhitespace(window[length - 1])) {
+            --length;
+        }
+        return length > 0 ? length : window.size();
+    }
+    return ended ? raw.size() : 0;
+}
+
+// Text typed into a console window, read as UTF-16 and handed on as UTF-8.
+class ConsoleBuffer : public std::streambuf {
+public:
+    explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+
+protected:
+    int_type underflow() override {
+        while (gptr() == egptr()) {
+            if (ended_) {
+                return traits_type::eof();
+            }
+            readLine();
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    void readLine() {
+        wchar_t units[READ_UNITS];
+        DWORD count = 0;
+        if (!ReadConsoleW(console_, units, READ_UNITS, &count, nullptr) || count == 0) {
+            ended_ = true;
+        }
+        std::wstring wide = pendingHalf_ + std::wstring(units, count);
+        pendingHalf_.clear();
+        // Ctrl-Z ends the input, as it does for console programs there.
+        if (const std::size_t end = wide.find(END_OF_INPUT_KEY); end != std::wstring::npos) {
+            wide.resize(end);
+            ended_ = true;
+        }
+        // A character outside the Basic Multilingual Plane may be split between two reads.
+        if (!ended_ && !wide.empty() && IS_HIGH_SURROGATE(wide.back())) {
+            pendingHalf_ = wide.back();
+            wide.pop_back();
+        }
+        text_ = utf8FromWide(wide);
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+    HANDLE console_;
+    std::string text_;
+    std::wstring pendingHalf_;
+    bool ended_ = false;
+};
+
+// Bytes from a pipe or a file, handed on as UTF-8.
+class PipedBuffer : public std::streambuf {
+public:
+    explicit PipedBuffer(HANDLE input) : input_(input) {}
+
+protected:
+    int_type underflow() override {
+        while (gptr() == egptr()) {
+            const std::size_t length = pieceLength(raw_, ended_);
+            if (length > 0) {
+                text_ = utf8FromPiped(std::string_view(raw_).substr(0, length));
+                raw_.erase(0, length);
+                setg(text_.data(), text_.data(), text_.data() + text_.size());
+            } else if (ended_) {
+                return traits_type::eof();
+            } else {
+                readMore();
+            }
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    void readMore() {
+        char bytes[READ_UNITS];
+        DWORD count = 0;
+        if (!ReadFile(input_, bytes, READ_UNITS, &count, nullptr) || count == 0) {
+            ended_ = true;
+        }
+        raw_.append(bytes, count);
+    }
+
+    HANDLE input_;
+    std::string raw_;   // read, not yet decoded
+    std::string text_;  // decoded, handed out through the get area
+    bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<std::streambuf> openConsoleInput() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode)) {
+        return std::make_unique<ConsoleBuffer>(input);
+    }
+    return std::make_unique<PipedBuffer>(input);
+}
+
+}  // namespace tilesift

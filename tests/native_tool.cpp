@@ -1,0 +1,11 @@
+#include "tool_under_test.h"
+
+namespace tilesift::test {
+
+const ToolUnderTest& toolUnderTest() {
+    // Without a terminal the pause takes one character (or the end of the input).
+    static const ToolUnderTest tool{{TILESIFT_PROGRAM}, "\n", "Press any key to continue . . . \n"};
+    return tool;
+}
+
+}  // namespace tilesift::test
