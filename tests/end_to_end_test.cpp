@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -413,6 +414,78 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""}),
     [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Names as users type and drop them: outside ASCII, and on Windows with a
+// drive letter, backslashes, in either case, or in the console's code page.
+
+struct NameCase {
+    std::string name;
+    std::string file;    // the Map16 file, below the test's folder
+    std::string typed;   // "%FOLDER%" stands for the folder's Windows path
+    std::string shown;   // the path in the report's header, when not as typed
+    std::string report;  // where the report goes, below the folder
+    bool windowsOnly = false;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Names : public testing::TestWithParam<NameCase> {};
+
+// The folder as a Windows program under Wine sees it: on drive Z:.
+std::string windowsPath(const fs::path& folder) {
+    std::string path = "Z:" + folder.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string withFolder(std::string text, const fs::path& folder) {
+    const std::string placeholder = "%FOLDER%";
+    if (const std::size_t at = text.find(placeholder); at != std::string::npos) {
+        text.replace(at, placeholder.size(), windowsPath(folder));
+    }
+    return text;
+}
+
+TEST_P(Names, OpenTheFileAndNameTheReportBesideIt) {
+    const NameCase& param = GetParam();
+    if (param.windowsOnly && !toolUnderTest().windows) {
+        GTEST_SKIP() << "a Windows name";
+    }
+    TempDir folder;
+    fs::create_directories((folder / param.file).parent_path());
+    writeFile(folder / param.file, TWO_EQUAL_TILES);
+    auto expected = folderContents(folder.path());
+    const std::string typed = withFolder(param.typed, folder.path());
+
+    const ToolRun run = runTool(folder.path(), typed + "\n");
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(run.status, "exit status 0");
+    const std::string shown = param.shown.empty() ? typed : withFolder(param.shown, folder.path());
+    expected[param.report] = "file: " + asWritten(twoTileReport(shown));
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Names,
+    testing::Values(
+        NameCase{"Accented", "J\u00fcrgen.bin", "J\u00fcrgen.bin", "", "J\u00fcrgen.txt"},
+        NameCase{"JapaneseFolderAndFile", "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin",
+                 "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin", "",
+                 "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.txt"},
+        NameCase{"DriveLetterAndBackslashes", "maps/page1.bin", "%FOLDER%\\maps\\page1.bin", "", "maps/page1.txt",
+                 true},
+        // Piped text that is not UTF-8 is in the console's code page: 0x81 is
+        // ü in the DOS code page 437.
+        NameCase{"InTheConsoleCodePage", "J\u00fcrgen.bin", "J\x81rgen.bin", "J\u00fcrgen.bin", "J\u00fcrgen.txt",
+                 true},
+        NameCase{"OtherCase", "page1.bin", "PAGE1.BIN", "", "PAGE1.txt", true},
+        // PAGE1.txt would be the input itself.
+        NameCase{"InputNamedTxtInOtherCase", "page1.txt", "PAGE1.TXT", "", "PAGE1.TXT.txt", true}),
+    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 TEST(ReportWriteFailure, RemovesTheReportCutShort) {
     if (!toolUnderTest().limitsReachWrites) {

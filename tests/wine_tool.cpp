@@ -35,16 +35,17 @@ public:
         prefix_ = std::make_unique<TempDir>();
         setenv("WINEPREFIX", prefix_->path().c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);  // UTF-8 file names, and the DOS code page 437 on the console
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no .NET or browser engine to install
         // One Wine server for all the runs, started outside their limits.
-        const ProgramRun server = runProgram({"wineserver", "--persistent"}, prefix_->path(), "", WINE_START);
+        const ProgramRun server = runProgram({"wineserver", "--persistent"}, fs::temp_directory_path(), "", WINE_START);
         ASSERT_EQ(server.status, "exit status 0") << "Wine's server does not start; is Wine installed?";
-        const ProgramRun boot = runProgram({"wineboot", "--init"}, prefix_->path(), "", WINE_START);
+        const ProgramRun boot = runProgram({"wineboot", "--init"}, fs::temp_directory_path(), "", WINE_START);
         ASSERT_EQ(boot.status, "exit status 0") << "Wine cannot make a prefix:\n" << boot.console;
     }
 
     void TearDown() override {
-        runProgram({"wineserver", "--kill"}, prefix_->path(), "", WINE_START);
+        runProgram({"wineserver", "--kill"}, fs::temp_directory_path(), "", WINE_START);
         prefix_.reset();
     }
 

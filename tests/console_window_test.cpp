@@ -1,0 +1,97 @@
+// The Windows build in a console window: Wine makes a terminal the
+// program's console, so what the test types arrives through the console's
+// own Unicode input, as when a user types a path or drops a file there.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "terminal.h"
+#include "test_files.h"
+#include "tool_under_test.h"
+
+namespace tilesift::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the terminal shows, from the control sequences that Wine's console
+// sends between the characters: a move of the cursor to the right stands
+// for spaces; the others (clearing, hiding the cursor) show nothing.
+std::string visible(const std::string& shown) {
+    std::string text;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\x1b' || i + 1 == shown.size() || shown[i + 1] != '[') {
+            text += shown[i];
+            continue;
+        }
+        std::size_t count = 0;
+        for (i += 2; i < shown.size() && !(shown[i] >= '@' && shown[i] <= '~'); ++i) {
+            if (shown[i] >= '0' && shown[i] <= '9') {
+                count = count * 10 + static_cast<std::size_t>(shown[i] - '0');
+            }
+        }
+        if (i < shown.size() && shown[i] == 'C') {
+            text.append(count == 0 ? 1 : count, ' ');
+        }
+    }
+    return text;
+}
+
+// Reads from the terminal until it shows `text`; false after 10 seconds.
+bool waitToSee(const PseudoTerminal& terminal, std::string& shown, const std::string& text) {
+    const Clock::time_point end = Clock::now() + 10s;
+    while (visible(shown).find(text) == std::string::npos) {
+        if (Clock::now() >= end) return false;
+        terminal.readSome(shown, 50ms);
+    }
+    return true;
+}
+
+// Waits until Wine's console reads keys one by one (the terminal's line
+// editing off): keys typed before that would reach it as a line of text,
+// with a line feed where Enter was.
+bool waitForConsoleInput(const PseudoTerminal& terminal) {
+    const Clock::time_point end = Clock::now() + 10s;
+    termios settings{};
+    while (tcgetattr(terminal.slave(), &settings) == 0 && (settings.c_lflag & ICANON) != 0) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
+    const std::string name = "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.bin";
+    TempDir folder;
+    writeFile(folder / name, map16Bytes({7, 7}));
+    PseudoTerminal terminal;
+    RunningTool tool(terminal, folder.path(), toolUnderTest().command);
+
+    std::string shown;
+    ASSERT_TRUE(waitToSee(terminal, shown, " File path: ")) << visible(shown);
+    ASSERT_TRUE(waitForConsoleInput(terminal));
+    terminal.type(name + "\r");
+    ASSERT_TRUE(waitToSee(terminal, shown, "Press any key")) << visible(shown);
+    EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
+    EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"),
+              asWritten("Duplicate tiles found in " + name +
+                        "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
+                        "no matter what tile number it actually is in Lunar Magic.)\n\n"
+                        "2 tiles (0x2) were found, of which 1 (0x1) has one or more duplicates.\n\n"
+                        " Tile number | List of duplicates\n"
+                        "-------------|------------------------ --- -- -\n"
+                        "        0    | 1\n"
+                        "-------------|------------------------ --- -- -"));
+
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";
+    terminal.type("x");
+    EXPECT_EQ(tool.waitForExit(terminal, shown, 8s), "exit status 0") << visible(shown);
+}
+
+}  // namespace
+}  // namespace tilesift::test
