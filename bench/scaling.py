@@ -163,15 +163,17 @@ def measure_file(tool, pairwise, work, log2, duplicate_percent):
     return results
 
 
+def three_digits(value):
+    """At least three significant digits, trailing zeros kept."""
+    return f"{value:.0f}" if value >= 100 else f"{value:.1f}" if value >= 10 else f"{value:.2f}"
+
+
 def format_time(seconds):
-    if seconds >= 1:
-        return f"{seconds:.2f} s"
-    milliseconds = seconds * 1e3
-    return f"{milliseconds:.3g} ms" if milliseconds >= 1 else f"{milliseconds:.3f} ms"
+    return f"{seconds:.2f} s" if seconds >= 1 else f"{three_digits(seconds * 1e3)} ms"
 
 
 def format_factor(factor):
-    return f"{factor:.0f}×" if factor >= 100 else f"{factor:.3g}×"
+    return f"{three_digits(factor)}×"
 
 
 def format_memory(size):
