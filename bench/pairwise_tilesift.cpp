@@ -82,7 +82,9 @@ std::optional<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
     }
     lists.start[count] = markedCount;
 
-    // A marked tile has an empty list, so a non-empty list is a head's.
+    // A tile heads a group when it is not marked and its list is not empty.
+    // The list is tested first: only a head's list is not empty, so the
+    // marked tiles are scanned for the heads alone.
     for (TileNumber t = 0; t < tileCount; ++t) {
         search.tilesWithDuplicates += lists.start[t + 1] > lists.start[t] && !listContains(marked, tileCount, t);
     }
