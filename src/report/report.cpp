@@ -98,6 +98,47 @@ void writeRow(std::ostream& report, std::string& text, TileNumber tile, std::spa
     text += SEPARATOR;
 }
 
+// The report file being written, and the size of the report it replaces.
+struct ReportFile {
+    std::ofstream stream;
+    std::uintmax_t replacedSize = 0;
+};
+
+// Opens the report for writing. An existing report is written over in
+// place and cut to length when it is closed, instead of being emptied
+// first: emptying a file can cost more than writing the report (ext4 frees
+// its blocks, then writes the new text out to disk as soon as it is closed).
+ReportFile openReport(const std::filesystem::path& name) {
+    ReportFile report;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(name, error)) {
+        report.replacedSize = std::filesystem::file_size(name, error);
+        report.stream.open(name, std::ios::in | std::ios::out);
+    }
+    if (!report.stream.is_open()) {
+        report.replacedSize = 0;
+        report.stream.open(name, std::ios::out | std::ios::trunc);
+    }
+    return report;
+}
+
+// Closes the report and cuts off what the replaced report had beyond it;
+// false when a write failed.
+bool closeReport(ReportFile& report, const std::filesystem::path& name) {
+    report.stream.flush();  // so that the position counts the bytes in the file
+    const std::streamoff written = report.stream.tellp();
+    report.stream.close();
+    if (!report.stream || written < 0) {
+        return false;
+    }
+    const auto size = static_cast<std::uintmax_t>(written);
+    std::error_code error;
+    if (size < report.replacedSize) {
+        std::filesystem::resize_file(name, size, error);
+    }
+    return !error;
+}
+
 }  // namespace
 
 std::string reportPath(std::string_view path) {
@@ -126,17 +167,16 @@ void writeReportText(std::ostream& report, std::string_view path, const Duplicat
 void writeReport(std::ostream& console, std::string_view path, const DuplicateSearch& search) {
     const std::string name = reportPath(path);
     consoleLine(console, "  Creating output file...");
-    std::ofstream report;
+    ReportFile report;
     if (!name.empty()) {
-        report.open(filePath(name), std::ios::out | std::ios::trunc);
+        report = openReport(filePath(name));
     }
-    if (!report.is_open()) {
+    if (!report.stream.is_open()) {
         consoleLine(console, "  Error: The output file could not be created.");
         return;
     }
-    writeReportText(report, path, search);
-    report.close();
-    if (!report) {
+    writeReportText(report.stream, path, search);
+    if (!closeReport(report, filePath(name))) {
         std::error_code ignored;
         std::filesystem::remove(filePath(name), ignored);
         consoleLine(console, "  Error: The output file could not be written.");
