@@ -24,6 +24,10 @@ TEST(ReplaceTail, WritesTheSuffixOverTheLastCharacters) {
         {"C:\\J\xC3\xBCrgen\\\xE3\x83\xA6.bin", 4, "G.bin", "C:\\J\xC3\xBCrgen\\\xE3\x83\xA6G.bin"},
         {"tiles\xC3\xA9", 3, "txt", "tiltxt"},
         {"\xE3\x83\xA6\xE3\x83\xBC\xE3\x82\xB6", 3, "txt", "txt"},
+        // Continuation bytes before the first character go with it.
+        {"\x80\x80" "abc", 3, "txt", "txt"},
+        {"\x80" "abcd", 4, "G.bin", "G.bin"},
+        {"\x80" "abcd", 3, "txt", "\x80" "atxt"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(replaceTail(c.path, c.count, c.suffix), c.expected) << c.path;

@@ -55,6 +55,11 @@ std::string_view withoutLastCharacters(std::string_view text, std::size_t count)
             --end;
         } while (end > 0 && !startsCharacter(static_cast<unsigned char>(text[end])));
     }
+    // Continuation bytes before the first character belong to it: they do
+    // not stay behind on their own.
+    if (end < text.size() && characterCount(text.substr(0, end)) == 0) {
+        end = 0;
+    }
     return text.substr(0, end);
 }
 

@@ -7,7 +7,8 @@ namespace tilesift {
 
 // Paths are UTF-8: a character is one code point, however many bytes it
 // takes. Bytes that are not valid UTF-8 count as characters of their own,
-// except stray continuation bytes, which belong to the character before.
+// except stray continuation bytes, which belong to the character before
+// (at the start of a text, to the first character).
 
 // Whether `byte` begins a character (is not a UTF-8 continuation byte).
 constexpr bool startsCharacter(unsigned char byte) {
