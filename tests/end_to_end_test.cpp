@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console_texts.h"
 #include "program_run.h"
 #include "test_files.h"
 #include "tool_under_test.h"
@@ -23,45 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------
-// The console texts, piece by piece.
-
-const std::string BANNER =
-    "tilesift, by Orlam\n"
-    "\n"
-    " Enter a path to a .bin file (or just drag-'n'-drop one here).\n"
-    " (If <filename>G.bin exists, it will also be loaded.)\n"
-    "\n";
-
-// The typed word is not echoed when the input is a file, so whatever the
-// tool prints next follows on the same line.
-const std::string PROMPT = " File path: ";
-
-const std::string CANNOT_READ =
-    "  Error: The file cannot be read.\n"
-    "  Make sure the file exists, the file path does not contain spaces,\n"
-    "  and its length does not exceed 500 characters.\n"
-    "\n";
-
-const std::string WRONG_FORMAT =
-    "  Error: The file is not in the right format.\n"
-    "  Make sure to only use proper Map16 .bin files exported by Lunar Magic.\n"
-    "\n";
-
-const std::string G_FOUND = "  'G' file found.\n";
-const std::string G_NOT_FOUND = "  'G' file not found or invalid. 'Acts like' settings will not be read.\n";
-
-const std::string READ_AND_SEARCH =
-    "  Reading Map16 data...\n"
-    "  Searching for duplicates...\n";
-
-const std::string NO_DUPLICATES = "  No duplicates were found.\n";
-const std::string REPORT_CREATED = "  Creating output file...\n  File created.\n";
-const std::string REPORT_NOT_CREATED = "  Creating output file...\n  Error: The output file could not be created.\n";
-const std::string REPORT_NOT_WRITTEN = "  Creating output file...\n  Error: The output file could not be written.\n";
+// The closing: a blank line, a space, and whatever the pause prints.
 
 const std::string CLOSING = "\n " + toolUnderTest().pause;
-
-const std::string SEPARATOR = "-------------|------------------------ --- -- -";
 
 // The report for a file of two equal tiles, entered as `path`.
 std::string twoTileReport(const std::string& path) {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_texts.h"
 #include "program_run.h"
 #include "test_files.h"
 
@@ -30,25 +31,10 @@ namespace fs = std::filesystem;
 using TileNumber = std::int32_t;
 
 // ---------------------------------------------------------------------------
-// The console texts of a run that accepts the first word typed.
+// A run that accepts the first word typed, with standard input from a file:
+// the pause takes one character.
 
-const std::string BANNER =
-    "tilesift, by Orlam\n"
-    "\n"
-    " Enter a path to a .bin file (or just drag-'n'-drop one here).\n"
-    " (If <filename>G.bin exists, it will also be loaded.)\n"
-    "\n";
-const std::string PROMPT = " File path: ";
-const std::string G_FOUND = "  'G' file found.\n";
-const std::string G_NOT_FOUND = "  'G' file not found or invalid. 'Acts like' settings will not be read.\n";
-const std::string READ_AND_SEARCH =
-    "  Reading Map16 data...\n"
-    "  Searching for duplicates...\n";
-const std::string NO_DUPLICATES = "  No duplicates were found.\n";
-const std::string REPORT_CREATED = "  Creating output file...\n  File created.\n";
 const std::string CLOSING = "\n Press any key to continue . . . \n";
-
-const std::string SEPARATOR = "-------------|------------------------ --- -- -";
 
 // A report of 2^23 tiles lists up to about 70 MB of tile numbers; the run
 // takes about a second, several under a loaded machine.
