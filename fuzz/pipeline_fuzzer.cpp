@@ -100,12 +100,7 @@ void run(const PipelineInput& input) {
     if (!tileCount) {
         return;  // refused as not a Map16 file
     }
-    // As openCompanion judges a companion file by its size.
-    bool actsLikeLoaded = false;
-    if (input.companion) {
-        const std::int64_t companionSize = fileSize(companionFile);
-        actsLikeLoaded = companionSize % 2 == 0 && companionSize == map16Size / 4;
-    }
+    const bool actsLikeLoaded = input.companion && isCompanionSize(fileSize(companionFile), map16Size);
 
     Map16Tiles tiles = allocateTiles(*tileCount, actsLikeLoaded);
     if (!tiles.tiles || tiles.tileCount != *tileCount) {

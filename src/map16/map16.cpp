@@ -78,6 +78,10 @@ std::optional<std::string> companionPath(std::string_view path) {
     return replaceTail(path, 4, "G.bin");
 }
 
+bool isCompanionSize(std::int64_t companionSize, std::int64_t map16Size) {
+    return companionSize >= 0 && map16Size >= 0 && companionSize % 2 == 0 && companionSize == map16Size / 4;
+}
+
 Companion openCompanion(std::string_view path, std::istream& map16File) {
     Companion companion;
     const std::optional<std::string> name = companionPath(path);
@@ -88,9 +92,7 @@ Companion openCompanion(std::string_view path, std::istream& map16File) {
     if (!companion.file.is_open()) {
         return companion;
     }
-    const std::int64_t size = fileSize(companion.file);
-    const std::int64_t map16Size = fileSize(map16File);
-    companion.valid = size >= 0 && map16Size >= 0 && size % 2 == 0 && size == map16Size / 4;
+    companion.valid = isCompanionSize(fileSize(companion.file), fileSize(map16File));
     return companion;
 }
 

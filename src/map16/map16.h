@@ -55,8 +55,13 @@ bool isMap16File(std::string_view path);
 // "G.bin"; nullopt for a path shorter than 4 characters.
 std::optional<std::string> companionPath(std::string_view path);
 
-// Opens the companion of the Map16 file at `path`. It is valid when its
-// size is even and a quarter of the Map16 file's size.
+// Whether a companion of `companionSize` bytes holds one 'Acts like' value
+// for every tile of a Map16 file of `map16Size` bytes: its size is even and
+// a quarter of the Map16 file's.
+bool isCompanionSize(std::int64_t companionSize, std::int64_t map16Size);
+
+// Opens the companion of the Map16 file at `path`; it is valid when its
+// size passes isCompanionSize.
 Companion openCompanion(std::string_view path, std::istream& map16File);
 
 // Room for `tileCount` tiles, or null tiles when memory is short.
