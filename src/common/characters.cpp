@@ -5,7 +5,7 @@ namespace tilesift {
 std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
     for (char c : text) {
-        count += startsCharacter(static_cast<unsigned char>(c)) ? 1 : 0;
+        count += startsCharacter(static_cast<unsigned char>(c)) ? 1U : 0U;
     }
     return count;
 }

@@ -5,17 +5,13 @@
 
 #include "common/characters.h"
 #include "dialogue/console_input.h"
+#include "dialogue/piped_input.h"
 
 namespace tilesift {
 
 namespace {
 
 constexpr DWORD READ_UNITS = 4096;
-
-// Piped input is decoded a line at a time; a line longer than this is cut
-// after its last whitespace, or here when it has none (inside a word far
-// longer than any path the tool takes).
-constexpr std::size_t MAX_PIECE = 4096;
 
 constexpr wchar_t END_OF_INPUT_KEY = 0x1A;  // Ctrl-Z
 
@@ -52,28 +48,6 @@ std::string utf8FromPiped(std::string_view bytes) {
         codePage = GetOEMCP();  // no console: the code page a new one would have
     }
     return utf8FromWide(wideFromCodePage(codePage, bytes));
-}
-
-bool isWhitespace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The length of the next piece of piped input to decode as a whole; 0 when
-// more input is needed first. Whitespace never stands inside a character of
-// UTF-8 or of a code page, so a piece never cuts one in two.
-std::size_t pieceLength(std::string_view raw, bool ended) {
-    const std::string_view window = raw.substr(0, MAX_PIECE);
-    if (const std::size_t lineEnd = window.find('\n'); lineEnd != std::string_view::npos) {
-        return lineEnd + 1;
-    }
-    if (raw.size() >= MAX_PIECE) {
-        std::size_t length = window.size();
-        while (length > 0 && !isWhitespace(window[length - 1])) {
-            --length;
-        }
-        return length > 0 ? length : window.size();
-    }
-    return ended ? raw.size() : 0;
 }
 
 // Text typed into a console window, read as UTF-16 and handed on as UTF-8.

@@ -1,23 +1,24 @@
 #include "dialogue/dialogue.h"
 
-#include <fstream>
-#include <optional>
-#include <string>
+#include <string_view>
 
-#include "common/console.h"
+#include "analysis/analysis.h"
 #include "dialogue/read_word.h"
-#include "map16/map16.h"
-#include "report/report.h"
-#include "search/search.h"
 
 namespace tilesift {
 
 namespace {
 
-struct AcceptedFile {
-    std::string path;
-    std::ifstream file;
-};
+// Writes `text` and a line break, and flushes, so that every line reaches
+// the console before the tool goes on.
+void consoleLine(std::ostream& out, std::string_view text) {
+    out << text << '\n' << std::flush;
+}
+
+// A line break on its own, flushed.
+void blankLine(std::ostream& out) {
+    out << '\n' << std::flush;
+}
 
 void printIntroduction(std::ostream& out) {
     consoleLine(out, "tilesift, by Orlam");
@@ -27,83 +28,88 @@ void printIntroduction(std::ostream& out) {
     blankLine(out);
 }
 
-void printCannotRead(std::ostream& out) {
-    consoleLine(out, "  Error: The file cannot be read.");
-    consoleLine(out, "  Make sure the file exists, the file path does not contain spaces,");
-    consoleLine(out, "  and its length does not exceed 500 characters.");
-    blankLine(out);
-}
-
-void printWrongFormat(std::ostream& out) {
-    consoleLine(out, "  Error: The file is not in the right format.");
-    consoleLine(out, "  Make sure to only use proper Map16 .bin files exported by Lunar Magic.");
-    blankLine(out);
-}
-
-// Prompts until a word names a Map16 file; nullopt when the input ends first.
-std::optional<AcceptedFile> promptForMap16File(std::istream& in, std::ostream& out) {
-    while (true) {
-        out << " File path: " << std::flush;
-        Word word = readWord(in);
-        if (word.status == WordStatus::endOfInput) {
-            return std::nullopt;
-        }
-        AcceptedFile accepted{std::move(word.text), {}};
-        if (word.status == WordStatus::word) {
-            accepted.file = openInput(accepted.path);
-        }
-        if (!accepted.file.is_open()) {
-            printCannotRead(out);
-        } else if (!isMap16File(accepted.path)) {
-            printWrongFormat(out);
-        } else {
-            return accepted;
-        }
+void printStage(std::ostream& out, Stage stage) {
+    switch (stage) {
+        case Stage::companionFound:
+            consoleLine(out, "  'G' file found.");
+            return;
+        case Stage::companionNotFound:
+            consoleLine(out, "  'G' file not found or invalid. 'Acts like' settings will not be read.");
+            return;
+        case Stage::readingTiles:
+            consoleLine(out, "  Reading Map16 data...");
+            return;
+        case Stage::searching:
+            consoleLine(out, "  Searching for duplicates...");
+            return;
+        case Stage::writingReport:
+            consoleLine(out, "  Creating output file...");
+            return;
     }
 }
 
-void analyse(AcceptedFile& accepted, std::ostream& out) {
-    std::ifstream& map16File = accepted.file;
-    Companion companion = openCompanion(accepted.path, map16File);
-    consoleLine(out, companion.valid ? "  'G' file found."
-                                     : "  'G' file not found or invalid. 'Acts like' settings will not be read.");
+void printOutcome(std::ostream& out, Outcome outcome) {
+    switch (outcome) {
+        case Outcome::cannotRead:
+            consoleLine(out, "  Error: The file cannot be read.");
+            consoleLine(out, "  Make sure the file exists, the file path does not contain spaces,");
+            consoleLine(out, "  and its length does not exceed 500 characters.");
+            blankLine(out);
+            return;
+        case Outcome::wrongFormat:
+            consoleLine(out, "  Error: The file is not in the right format.");
+            consoleLine(out, "  Make sure to only use proper Map16 .bin files exported by Lunar Magic.");
+            blankLine(out);
+            return;
+        case Outcome::readCutShort:
+            consoleLine(out, "  Error: The file cannot be read.");
+            return;
+        case Outcome::notEnoughMemory:
+            consoleLine(out, "  Error: Not enough memory to process this file.");
+            return;
+        case Outcome::noDuplicates:
+            consoleLine(out, "  No duplicates were found.");
+            return;
+        case Outcome::reportWritten:
+            consoleLine(out, "  File created.");
+            return;
+        case Outcome::reportNotCreated:
+            consoleLine(out, "  Error: The output file could not be created.");
+            return;
+        case Outcome::reportNotWritten:
+            consoleLine(out, "  Error: The output file could not be written.");
+            return;
+    }
+}
 
-    const std::optional<TileNumber> tileCount = tileCountForSize(fileSize(map16File));
-    if (!tileCount) {
-        consoleLine(out, "  Error: The file cannot be read.");
-        return;
-    }
-    Map16Tiles tiles = allocateTiles(*tileCount, companion.valid);
-    if (!tiles.tiles) {
-        consoleLine(out, "  Error: Not enough memory to process this file.");
-        return;
-    }
-    consoleLine(out, "  Reading Map16 data...");
-    if (!loadTiles(map16File, companion.file, tiles)) {
-        consoleLine(out, "  Error: The file cannot be read.");
-        return;
-    }
+// Whether the outcome refuses the file, so that the user is asked again.
+bool refusesFile(Outcome outcome) {
+    return outcome == Outcome::cannotRead || outcome == Outcome::wrongFormat;
+}
 
-    consoleLine(out, "  Searching for duplicates...");
-    const std::optional<DuplicateSearch> search = findDuplicates(tiles);
-    if (!search) {
-        consoleLine(out, "  Error: Not enough memory to process this file.");
-        return;
-    }
-    if (search->tilesWithDuplicates == 0) {
-        consoleLine(out, "  No duplicates were found.");
-        return;
-    }
-    writeReport(out, accepted.path, *search);
+// Analyses one entered path with its console lines: each stage's as it
+// begins, then the outcome's.
+Outcome analyseWithConsoleLines(std::string_view path, std::ostream& out) {
+    const Outcome outcome = analyseFile(path, [&out](Stage stage) { printStage(out, stage); });
+    printOutcome(out, outcome);
+    return outcome;
 }
 
 }  // namespace
 
 void runDialogue(std::istream& in, std::ostream& out) {
     printIntroduction(out);
-    std::optional<AcceptedFile> accepted = promptForMap16File(in, out);
-    if (accepted) {
-        analyse(*accepted, out);
+    while (true) {
+        out << " File path: " << std::flush;
+        const Word word = readWord(in);
+        if (word.status == WordStatus::endOfInput) {
+            break;
+        }
+        if (word.status == WordStatus::tooLong) {
+            printOutcome(out, Outcome::cannotRead);
+        } else if (!refusesFile(analyseWithConsoleLines(word.text, out))) {
+            break;
+        }
     }
     blankLine(out);
     out << ' ' << std::flush;

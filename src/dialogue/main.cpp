@@ -4,10 +4,10 @@
 #include "dialogue/console_input.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/pause.h"
-#include "report/file_size_limit.h"
+#include "dialogue/process_setup.h"
 
 int main() {
-    tilesift::failWritesPastFileSizeLimit();
+    tilesift::setUpProcess();
     const std::unique_ptr<std::streambuf> consoleInput = tilesift::openConsoleInput();
     std::istream in(consoleInput ? consoleInput.get() : std::cin.rdbuf());
     tilesift::runDialogue(in, std::cout);

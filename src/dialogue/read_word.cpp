@@ -4,19 +4,11 @@
 
 namespace tilesift {
 
-namespace {
-
-bool isSeparator(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-}  // namespace
-
 Word readWord(std::istream& in) {
     constexpr int END = std::char_traits<char>::eof();
     Word word;
     int c = in.peek();
-    while (c != END && isSeparator(c)) {
+    while (c != END && isWordSeparator(c)) {
         in.get();
         c = in.peek();
     }
@@ -28,9 +20,9 @@ Word readWord(std::istream& in) {
     constexpr std::size_t MAX_BYTES = 4 * MAX_PATH_LENGTH;
     std::size_t length = 0;
     bool tooLong = false;
-    while (c != END && !isSeparator(c)) {
+    while (c != END && !isWordSeparator(c)) {
         in.get();
-        length += startsCharacter(static_cast<unsigned char>(c)) ? 1 : 0;
+        length += startsCharacter(static_cast<unsigned char>(c)) ? 1U : 0U;
         tooLong = tooLong || length > MAX_PATH_LENGTH || word.text.size() == MAX_BYTES;
         if (!tooLong) {
             word.text += static_cast<char>(c);

@@ -16,6 +16,12 @@ enum class WordStatus {
     endOfInput,   // no word before the end of the input (or a read error)
 };
 
+// What separates words: space, tab, line feed, vertical tab, form feed and
+// carriage return.
+constexpr bool isWordSeparator(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 struct Word {
     WordStatus status = WordStatus::endOfInput;
     std::string text;

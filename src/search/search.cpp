@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/allocate.h"
@@ -12,7 +13,7 @@ namespace {
 
 // How far ahead of the tile being placed its slot is fetched into the
 // cache, so that a table larger than the cache does not wait on memory.
-constexpr TileNumber PREFETCH_DISTANCE = 16;
+constexpr std::size_t PREFETCH_DISTANCE = 16;
 
 // What the search compares of a tile: its 8 bytes and, when loaded, its
 // 'Acts like' value.
@@ -26,12 +27,12 @@ TileKey keyOf(const Map16Tile& tile, bool actsLikeLoaded) {
 }
 
 std::uint64_t hashKey(const TileKey& key) {
-    std::uint64_t hash = key.words ^ key.actsLike * 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = key.words ^ key.actsLike * 0x9E3779B97F4A7C15ULL;
     // Final mix of a 64-bit hash: every input bit reaches every output bit.
     hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDull;
+    hash *= 0xFF51AFD7ED558CCDULL;
     hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ull;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
     hash ^= hash >> 33;
     return hash;
 }
@@ -47,109 +48,123 @@ struct Slot {
 // Open addressing with linear probing; at least a third of the slots stay
 // free, so that probe sequences stay short.
 struct HeadTable {
-    std::unique_ptr<Slot[]> slots;
-    std::uint64_t capacity = 0;
+    std::unique_ptr<Slot[]> memory;
+    std::span<Slot> slots;
 };
 
-HeadTable makeHeadTable(TileNumber tileCount) {
-    HeadTable table;
-    table.capacity = static_cast<std::uint64_t>(tileCount) * 3 / 2 + 1;
-    table.slots = tryAllocate<Slot>(table.capacity);
-    if (table.slots) {
-        std::fill_n(table.slots.get(), table.capacity, Slot{0, EMPTY, 0});
+std::optional<HeadTable> makeHeadTable(std::size_t tileCount) {
+    const std::size_t capacity = tileCount * 3 / 2 + 1;
+    HeadTable table{tryAllocate<Slot>(capacity), {}};
+    if (!table.memory) {
+        return std::nullopt;
     }
+    table.slots = {table.memory.get(), capacity};
+    std::fill(table.slots.begin(), table.slots.end(), Slot{0, EMPTY, 0});
     return table;
 }
 
 // The first slot to probe for a key: the hash scaled to the capacity.
-std::uint64_t homeSlot(const HeadTable& table, std::uint64_t hash) {
-    return (hash >> 32) * table.capacity >> 32;
+std::size_t homeSlot(const HeadTable& table, std::uint64_t hash) {
+    return static_cast<std::size_t>((hash >> 32) * table.slots.size() >> 32);
 }
 
-// For every tile, the lowest-numbered tile equal to it (itself when none
-// comes earlier) into headOf; for every head h, the number of later tiles
-// equal to it into listSizes[h]. The branches that a file with many
-// duplicates makes unpredictable are left to conditional moves.
-bool findHeads(const Map16Tiles& tiles, TileNumber* headOf, TileNumber* listSizes) {
-    HeadTable table = makeHeadTable(tiles.tileCount);
-    if (!table.slots) {
+// The slot that holds the head of `key`'s group, or the free slot where
+// that head belongs.
+Slot& slotFor(HeadTable& table, const TileKey& key) {
+    std::size_t slot = homeSlot(table, hashKey(key));
+    while (table.slots[slot].head != EMPTY &&
+           (table.slots[slot].words != key.words || table.slots[slot].actsLike != key.actsLike)) {
+        slot = slot + 1 == table.slots.size() ? 0 : slot + 1;
+    }
+    return table.slots[slot];
+}
+
+// For every tile t, the lowest-numbered tile equal to it (t itself when
+// none comes earlier) into headOf[t]; for every head h, the number of
+// later tiles equal to it into listSizes[h].
+bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<TileNumber> headOf,
+               std::span<TileNumber> listSizes) {
+    std::optional<HeadTable> table = makeHeadTable(tiles.size());
+    if (!table) {
         return false;
     }
-    const Map16Tile* tile = tiles.tiles.get();
-    const bool actsLike = tiles.actsLikeLoaded;
-    for (TileNumber t = 0; t < tiles.tileCount; ++t) {
-        if (t + PREFETCH_DISTANCE < tiles.tileCount) {
-            const TileKey ahead = keyOf(tile[t + PREFETCH_DISTANCE], actsLike);
-            __builtin_prefetch(&table.slots[homeSlot(table, hashKey(ahead))]);
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        if (t + PREFETCH_DISTANCE < tiles.size()) {
+            const TileKey ahead = keyOf(tiles[t + PREFETCH_DISTANCE], actsLikeLoaded);
+            __builtin_prefetch(&table->slots[homeSlot(*table, hashKey(ahead))]);
         }
-        const TileKey key = keyOf(tile[t], actsLike);
-        std::uint64_t slot = homeSlot(table, hashKey(key));
-        while (table.slots[slot].head != EMPTY &&
-               (table.slots[slot].words != key.words || table.slots[slot].actsLike != key.actsLike)) {
-            slot = slot + 1 == table.capacity ? 0 : slot + 1;
-        }
-        // A free slot takes the tile as a new head; a slot with the same key
-        // keeps its head, and rewriting the key changes nothing.
-        Slot& found = table.slots[slot];
-        const TileNumber head = found.head == EMPTY ? t : found.head;
+        const TileKey key = keyOf(tiles[t], actsLikeLoaded);
+        // Whether a tile repeats an earlier one is what a file with many
+        // duplicates makes unpredictable, so neither case takes a branch: a
+        // free slot takes the tile as its head, and rewriting a taken slot
+        // with its own key and head changes nothing.
+        Slot& found = slotFor(*table, key);
+        const TileNumber head = found.head == EMPTY ? static_cast<TileNumber>(t) : found.head;
         found = Slot{key.words, head, key.actsLike};
         headOf[t] = head;
-        listSizes[head] += head != t;
+        listSizes[static_cast<std::size_t>(head)] += head != static_cast<TileNumber>(t) ? 1 : 0;
     }
     return true;
 }
 
 }  // namespace
 
-bool tilesEqual(const Map16Tile& a, const Map16Tile& b, bool actsLikeLoaded) {
-    const TileKey keyA = keyOf(a, actsLikeLoaded);
-    const TileKey keyB = keyOf(b, actsLikeLoaded);
-    return keyA.words == keyB.words && keyA.actsLike == keyB.actsLike;
-}
-
-std::optional<DuplicateSearch> findDuplicates(const Map16Tiles& tiles) {
-    const TileNumber tileCount = tiles.tileCount;
-    const std::size_t count = static_cast<std::size_t>(tileCount);
+std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+    const std::size_t count = tiles.size();
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
-    lists.tileCount = tileCount;
-    // start[h + 2] first counts the list of h; the sums below then make
-    // start[h + 1] the place where the list of h begins, and filling the
-    // list moves that on to where it ends, which is where list h + 1 begins.
-    lists.start = tryAllocate<TileNumber>(count + 2);
-    std::unique_ptr<TileNumber[]> headOf = tryAllocate<TileNumber>(count);
-    if (!lists.start || !headOf) {
+    lists.tileCount = static_cast<TileNumber>(count);
+    lists.start = tryAllocate<TileNumber>(count + 1);
+    std::unique_ptr<TileNumber[]> headMemory = tryAllocate<TileNumber>(count);
+    if (!lists.start || !headMemory) {
         return std::nullopt;
     }
-    std::fill_n(lists.start.get(), count + 2, 0);
-    if (!findHeads(tiles, headOf.get(), lists.start.get() + 2)) {
+    const std::span<TileNumber> start(lists.start.get(), count + 1);
+    const std::span<TileNumber> headOf(headMemory.get(), count);
+
+    // The size of each list h goes to start[h + 1]; summing them up then
+    // makes start[h] the place where list h begins.
+    std::fill(start.begin(), start.end(), 0);
+    if (!findHeads(tiles, actsLikeLoaded, headOf, start.subspan(1))) {
         return std::nullopt;
     }
-    for (std::size_t i = 2; i < count + 2; ++i) {
-        search.tilesWithDuplicates += lists.start[i] > 0;
-        lists.start[i] += lists.start[i - 1];
+    for (std::size_t h = 1; h <= count; ++h) {
+        search.tilesWithDuplicates += start[h] > 0 ? 1 : 0;
+        start[h] += start[h - 1];
     }
-    const TileNumber markedCount = lists.start[count + 1];
-    // One slot more than the lists take: a head writes itself where its own
-    // list begins without moving on, to be overwritten by a later tile.
-    lists.entries = tryAllocate<TileNumber>(static_cast<std::size_t>(markedCount) + 1);
-    if (!lists.entries) {
+
+    // Each duplicate goes to the next free place of its head's list, in
+    // ascending tile order, so every list ends up ascending. A head is
+    // written too, where its own list begins, without moving on: the first
+    // entry of that list, or of a later one, writes over it, and the spare
+    // slot after the lists takes what the last heads write. The store
+    // without a branch keeps a file with many duplicates as fast as one
+    // without (with `if (head != t)`, 2^16 tiles of which half are
+    // duplicates took 20% longer, from 32,768 more mispredicted branches).
+    const auto markedCount = static_cast<std::size_t>(start[count]);
+    lists.entries = tryAllocate<TileNumber>(markedCount + 1);
+    std::unique_ptr<TileNumber[]> nextMemory = tryAllocate<TileNumber>(count);
+    if (!lists.entries || !nextMemory) {
         return std::nullopt;
     }
-    for (TileNumber t = 0; t < tileCount; ++t) {
-        TileNumber& next = lists.start[headOf[t] + 1];
-        lists.entries[next] = t;
-        next += headOf[t] != t;
+    const std::span<TileNumber> entries(lists.entries.get(), markedCount + 1);
+    const std::span<TileNumber> next(nextMemory.get(), count);
+    std::copy_n(start.begin(), count, next.begin());
+    for (std::size_t t = 0; t < count; ++t) {
+        const auto head = static_cast<std::size_t>(headOf[t]);
+        entries[static_cast<std::size_t>(next[head])] = static_cast<TileNumber>(t);
+        next[head] += head != t ? 1 : 0;
     }
     return search;
 }
 
 std::span<const TileNumber> duplicatesOf(const DuplicateLists& lists, TileNumber tile) {
-    return {lists.entries.get() + lists.start[tile], lists.entries.get() + lists.start[tile + 1]};
+    const auto t = static_cast<std::size_t>(tile);
+    return {lists.entries.get() + lists.start[t], lists.entries.get() + lists.start[t + 1]};
 }
 
 std::span<const TileNumber> markedTiles(const DuplicateLists& lists) {
-    return {lists.entries.get(), static_cast<std::size_t>(lists.start[lists.tileCount])};
+    return {lists.entries.get(), static_cast<std::size_t>(lists.start[static_cast<std::size_t>(lists.tileCount)])};
 }
 
 }  // namespace tilesift

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <span>
 
-#include "common/tile_number.h"
-#include "map16/map16.h"
+#include "common/tiles.h"
 
 namespace tilesift {
 
@@ -16,7 +14,7 @@ namespace tilesift {
 // stored one after another in tile order, so that together they are the
 // marked tiles in the order a tile-by-tile comparison would find them.
 struct DuplicateLists {
-    std::unique_ptr<TileNumber[]> start;    // tileCount + 1 offsets into entries
+    std::unique_ptr<TileNumber[]> start;    // tileCount + 1: list t is entries[start[t]] to entries[start[t + 1]]
     std::unique_ptr<TileNumber[]> entries;  // every marked tile, once
     TileNumber tileCount = 0;
 };
@@ -26,13 +24,13 @@ struct DuplicateSearch {
     TileNumber tilesWithDuplicates = 0;
 };
 
-// Whether two tiles are duplicates: the same four words and, when 'Acts
-// like' values were loaded, the same 'Acts like' value.
-bool tilesEqual(const Map16Tile& a, const Map16Tile& b, bool actsLikeLoaded);
+// Groups the equal tiles in time and memory linear in the tile count. Two
+// tiles are equal when their 8 bytes are and, when `actsLikeLoaded`, their
+// 'Acts like' values too. nullopt when there is not enough memory.
+std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
 
-// Groups the equal tiles in time and memory linear in the tile count;
-// nullopt when there is not enough memory for the search.
-std::optional<DuplicateSearch> findDuplicates(const Map16Tiles& tiles);
+// How a whole analysis searches: findDuplicates, or a stand-in.
+using SearchFunction = std::optional<DuplicateSearch> (*)(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
 
 // The later tiles equal to tile `tile`, ascending; empty unless `tile`
 // heads a group.

@@ -1,9 +1,9 @@
-#include "report/file_size_limit.h"
+#include "dialogue/process_setup.h"
 
 namespace tilesift {
 
 // Windows has no file size limit that ends a process: a write past the
 // room there is fails on its own.
-void failWritesPastFileSizeLimit() {}
+void setUpProcess() {}
 
 }  // namespace tilesift

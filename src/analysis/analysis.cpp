@@ -1,0 +1,42 @@
+#include "analysis/analysis.h"
+
+#include <optional>
+
+namespace tilesift {
+
+Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
+    std::optional<InputFile> map16File = parts.open(map16Path);
+    if (!map16File) {
+        return Outcome::cannotRead;
+    }
+    const std::optional<TileNumber> tileCount =
+        map16File->size ? tileCountForSize(*map16File->size) : std::optional<TileNumber>();
+    if (!tileCount) {
+        return Outcome::wrongFormat;
+    }
+
+    std::optional<InputFile> companion = openCompanion(map16Path, *map16File->size, parts.open);
+    onStage(companion ? Stage::companionFound : Stage::companionNotFound);
+    std::optional<Map16Tiles> tiles = allocateTiles(*tileCount, companion.has_value());
+    if (!tiles) {
+        return Outcome::notEnoughMemory;
+    }
+    onStage(Stage::readingTiles);
+    if (const std::optional<Outcome> failure =
+            loadTiles(*map16File->bytes, companion ? companion->bytes.get() : nullptr, *tiles)) {
+        return *failure;
+    }
+
+    onStage(Stage::searching);
+    const std::optional<DuplicateSearch> search = parts.search(tiles->all(), tiles->actsLikeLoaded);
+    if (!search) {
+        return Outcome::notEnoughMemory;
+    }
+    if (search->tilesWithDuplicates == 0) {
+        return Outcome::noDuplicates;
+    }
+    onStage(Stage::writingReport);
+    return parts.writeReport(map16Path, *search);
+}
+
+}  // namespace tilesift

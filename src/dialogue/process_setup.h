@@ -1,0 +1,11 @@
+#pragma once
+
+namespace tilesift {
+
+// Sets up the process before the run: a write past the process's file size
+// limit then fails as a write to a full disk does, instead of ending the
+// process, so that the report stage can say so and remove the report it
+// could not finish.
+void setUpProcess();
+
+}  // namespace tilesift

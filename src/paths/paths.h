@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tilesift {
+
+// Every path here is a path as the user entered it: UTF-8 text, counted in
+// characters (code points), never in bytes.
+
+// The file system path that an entered path names.
+std::filesystem::path filePath(std::string_view entered);
+
+// True when both paths name one existing file, however they are spelled
+// (links, case-insensitive file systems).
+bool sameFile(std::string_view a, std::string_view b);
+
+// The path without its last `count` characters, followed by `suffix`.
+// Nothing checks what the replaced characters were. A path shorter than
+// `count` is replaced whole: the result is the suffix.
+std::string replaceTail(std::string_view path, std::size_t count, std::string_view suffix);
+
+// Where the 'Acts like' values of the Map16 file at `map16Path` are: the
+// path without its last 4 characters, followed by "G.bin"; nullopt for a
+// path of fewer than 4 characters.
+std::optional<std::string> companionPath(std::string_view map16Path);
+
+// Where the report on the Map16 file at `map16Path` goes: the path without
+// its last 3 characters, followed by "txt" (a path of fewer than 3
+// characters gets ".txt" appended). When that names the Map16 file or its
+// companion, the entered path followed by ".txt" instead; nullopt when
+// that names one of them too.
+std::optional<std::string> reportPath(std::string_view map16Path);
+
+}  // namespace tilesift
