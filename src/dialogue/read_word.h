@@ -11,9 +11,9 @@ namespace tilesift {
 inline constexpr std::size_t MAX_PATH_LENGTH = 500;
 
 enum class WordStatus {
-    word,         // `word` holds the next word
-    tooLong,      // the next word had more than MAX_PATH_LENGTH characters; it was read and dropped
-    endOfInput,   // no word before the end of the input (or a read error)
+    word,        // `word` holds the next word
+    tooLong,     // the next word had more than MAX_PATH_LENGTH characters; it was read and dropped
+    endOfInput,  // no word before the end of the input (or a read error)
 };
 
 // What separates words: space, tab, line feed, vertical tab, form feed and

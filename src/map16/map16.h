@@ -49,7 +49,6 @@ std::optional<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoade
 // 'Acts like' values, from the start of `actsLikeFile`. Returns the outcome
 // that ends the analysis when a file delivers fewer bytes than the tiles
 // need (readCutShort), nullopt when every tile was read.
-[[nodiscard]] std::optional<Outcome> loadTiles(std::istream& map16File, std::istream* actsLikeFile,
-                                               Map16Tiles& tiles);
+[[nodiscard]] std::optional<Outcome> loadTiles(std::istream& map16File, std::istream* actsLikeFile, Map16Tiles& tiles);
 
 }  // namespace tilesift
