@@ -42,7 +42,7 @@ struct TileSet {
     int duplicatePercent = -1;
     bool actsLike = false;
     TileNumber duplicates = 0;
-    Map16Tiles tiles;
+    std::optional<Map16Tiles> tiles;  // nullopt when memory was short
 };
 
 TileNumber duplicateCount(TileNumber count, int duplicatePercent) {
@@ -58,7 +58,7 @@ TileSet makeTiles(TileNumber count, int duplicatePercent, bool actsLike) {
     set.actsLike = actsLike;
     set.duplicates = duplicateCount(count, duplicatePercent);
     set.tiles = tilesift::allocateTiles(count, actsLike);
-    if (!set.tiles.tiles) {
+    if (!set.tiles) {
         return set;
     }
 
@@ -76,7 +76,7 @@ TileSet makeTiles(TileNumber count, int duplicatePercent, bool actsLike) {
         isDuplicate[static_cast<std::size_t>(positions[static_cast<std::size_t>(i)])] = true;
     }
 
-    tilesift::Map16Tile* tile = set.tiles.tiles.get();
+    tilesift::Map16Tile* tile = set.tiles->records.get();
     for (TileNumber t = 0; t < count; ++t) {
         if (isDuplicate[static_cast<std::size_t>(t)]) {
             std::uniform_int_distribution<TileNumber> earlier(0, t - 1);
@@ -108,14 +108,15 @@ void BM_findDuplicates(benchmark::State& state) {
     const int duplicatePercent = static_cast<int>(state.range(1));
     const bool actsLike = state.range(2) != 0;
     const TileSet& set = tilesFor(count, duplicatePercent, actsLike);
-    if (!set.tiles.tiles) {
+    if (!set.tiles) {
         state.SkipWithError("not enough memory for the tiles");
         return;
     }
 
     std::size_t marked = 0;
     for (auto _ : state) {
-        std::optional<tilesift::DuplicateSearch> search = tilesift::findDuplicates(set.tiles);
+        std::optional<tilesift::DuplicateSearch> search =
+            tilesift::findDuplicates(set.tiles->all(), set.tiles->actsLikeLoaded);
         if (!search) {
             state.SkipWithError("not enough memory for the search");
             return;
@@ -126,9 +127,8 @@ void BM_findDuplicates(benchmark::State& state) {
     // Random distinct tiles practically never collide, so every placed
     // duplicate, and only those, is found.
     if (marked != static_cast<std::size_t>(set.duplicates)) {
-        state.SkipWithError(("found " + std::to_string(marked) + " duplicates, placed " +
-                             std::to_string(set.duplicates))
-                                .c_str());
+        state.SkipWithError(
+            ("found " + std::to_string(marked) + " duplicates, placed " + std::to_string(set.duplicates)).c_str());
         return;
     }
 

@@ -3,10 +3,11 @@
 //
 //   pairwise_tilesift FILE
 //
-// It takes the Map16 file's path as its argument instead of a prompt,
-// loads the tiles and writes the report beside the file with the tool's
-// own code, and prints the tool's status lines. Exits 1 when the file is
-// not a Map16 file or memory is short, 2 on a wrong command line.
+// It takes the Map16 file's path as its argument instead of a prompt, runs
+// the tool's own analysis with this search, which loads the tiles and
+// writes the report beside the file, and prints the tool's status lines.
+// Exits 1 when the file is not a Map16 file, cannot be read, memory is
+// short or the report fails; 2 on a wrong command line.
 //
 // The search: every tile not yet marked is compared with every later tile;
 // each equal later tile goes into the first free slot of its list and of
@@ -19,15 +20,14 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
+#include "analysis/analysis.h"
 #include "common/allocate.h"
-#include "common/console.h"
-#include "map16/map16.h"
-#include "report/report.h"
 #include "search/search.h"
 
 namespace tilesift {
@@ -44,6 +44,12 @@ bool listContains(const TileNumber* values, TileNumber count, TileNumber value) 
     return false;
 }
 
+// Two tiles are equal when their four words are and, when loaded, their
+// 'Acts like' values too.
+bool tilesEqual(const Map16Tile& a, const Map16Tile& b, bool actsLikeLoaded) {
+    return a.words == b.words && (!actsLikeLoaded || a.actsLike == b.actsLike);
+}
+
 // The first EMPTY slot of `values`, which has one.
 TileNumber firstEmptySlot(const TileNumber* values) {
     TileNumber slot = 0;
@@ -53,8 +59,8 @@ TileNumber firstEmptySlot(const TileNumber* values) {
     return slot;
 }
 
-std::optional<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
-    const TileNumber tileCount = tiles.tileCount;
+std::optional<DuplicateSearch> pairwiseSearch(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+    const auto tileCount = static_cast<TileNumber>(tiles.size());
     const auto count = static_cast<std::size_t>(tileCount);
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
@@ -74,7 +80,7 @@ std::optional<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
             continue;
         }
         for (TileNumber j = i + 1; j < tileCount; ++j) {
-            if (tilesEqual(tiles.tiles[i], tiles.tiles[j], tiles.actsLikeLoaded)) {
+            if (tilesEqual(tiles[static_cast<std::size_t>(i)], tiles[static_cast<std::size_t>(j)], actsLikeLoaded)) {
                 marked[firstEmptySlot(marked)] = j;
                 ++markedCount;
             }
@@ -91,40 +97,58 @@ std::optional<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
     return search;
 }
 
-int run(const std::string& path) {
-    std::ifstream map16File = openInput(path);
-    if (!map16File.is_open() || !isMap16File(path)) {
-        std::cerr << "pairwise_tilesift: " << path << " is not a Map16 file\n";
-        return EXIT_FAILURE;
+// The tool's console line for each stage as it begins.
+void printStage(Stage stage) {
+    switch (stage) {
+        case Stage::companionFound:
+            std::cout << "  'G' file found.\n";
+            break;
+        case Stage::companionNotFound:
+            std::cout << "  'G' file not found or invalid. 'Acts like' settings will not be read.\n";
+            break;
+        case Stage::readingTiles:
+            std::cout << "  Reading Map16 data...\n";
+            break;
+        case Stage::searching:
+            std::cout << "  Searching for duplicates...\n";
+            break;
+        case Stage::writingReport:
+            std::cout << "  Creating output file...\n";
+            break;
     }
-    Companion companion = openCompanion(path, map16File);
-    consoleLine(std::cout, companion.valid
-                               ? "  'G' file found."
-                               : "  'G' file not found or invalid. 'Acts like' settings will not be read.");
-    const std::optional<TileNumber> tileCount = tileCountForSize(fileSize(map16File));
-    Map16Tiles tiles = allocateTiles(tileCount.value_or(0), companion.valid);
-    if (!tileCount || (*tileCount > 0 && !tiles.tiles)) {
-        std::cerr << "pairwise_tilesift: not enough memory for the tiles\n";
-        return EXIT_FAILURE;
-    }
-    consoleLine(std::cout, "  Reading Map16 data...");
-    if (!loadTiles(map16File, companion.file, tiles)) {
-        std::cerr << "pairwise_tilesift: " << path << " cannot be read\n";
-        return EXIT_FAILURE;
-    }
+    std::cout << std::flush;
+}
 
-    consoleLine(std::cout, "  Searching for duplicates...");
-    const std::optional<DuplicateSearch> search = pairwiseSearch(tiles);
-    if (!search) {
-        std::cerr << "pairwise_tilesift: not enough memory for the search\n";
-        return EXIT_FAILURE;
+// The tool's line for an outcome that completes a run; any other outcome
+// goes to the error stream, and the run fails.
+int finish(std::string_view path, Outcome outcome) {
+    switch (outcome) {
+        case Outcome::noDuplicates:
+            std::cout << "  No duplicates were found.\n";
+            return EXIT_SUCCESS;
+        case Outcome::reportWritten:
+            std::cout << "  File created.\n";
+            return EXIT_SUCCESS;
+        case Outcome::cannotRead:
+        case Outcome::wrongFormat:
+            std::cerr << "pairwise_tilesift: " << path << " is not a Map16 file\n";
+            return EXIT_FAILURE;
+        case Outcome::readCutShort:
+            std::cerr << "pairwise_tilesift: " << path << " cannot be read\n";
+            return EXIT_FAILURE;
+        case Outcome::notEnoughMemory:
+            std::cerr << "pairwise_tilesift: not enough memory\n";
+            return EXIT_FAILURE;
+        case Outcome::reportNotCreated:
+        case Outcome::reportNotWritten:
+            std::cerr << "pairwise_tilesift: the report on " << path << " could not be written\n";
+            return EXIT_FAILURE;
     }
-    if (search->tilesWithDuplicates == 0) {
-        consoleLine(std::cout, "  No duplicates were found.");
-    } else {
-        writeReport(std::cout, path, *search);
-    }
-    return EXIT_SUCCESS;
+    return EXIT_FAILURE;
+}
+
+int run(std::string_view path) {
+    return finish(path, analyseFile(path, printStage, AnalysisParts{.search = pairwiseSearch}));
 }
 
 }  // namespace

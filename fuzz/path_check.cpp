@@ -5,11 +5,8 @@
 #include <string>
 #include <system_error>
 
-#include "common/file_path.h"
-#include "common/replace_tail.h"
 #include "fail.h"
-#include "map16/map16.h"
-#include "report/report.h"
+#include "paths/paths.h"
 #include "text.h"
 
 namespace tilesift::fuzz {
@@ -50,15 +47,17 @@ void checkCompanionPath(std::string_view word) {
 
 // reportPath looks only at which files exist (it creates none): the
 // derived name unless that names an existing file, else the word followed
-// by ".txt", or nothing.
+// by ".txt" unless that too names an existing file, else none.
 void checkReportPath(std::string_view word) {
     const std::string derived = charactersIn(word) < 3 ? std::string(word) + ".txt" : replaceTail(word, 3, "txt");
     const std::string appended = std::string(word) + ".txt";
-    const std::string path = reportPath(word);
+    const std::optional<std::string> path = reportPath(word);
     std::error_code error;
     const bool derivedExists = std::filesystem::exists(filePath(derived), error);
-    if ((path != derived && path != appended && !path.empty()) || (path != derived && !derivedExists)) {
-        fail("reportPath(" + shown(word) + ") = " + shown(path) + ", derived " + shown(derived) +
+    const bool appendedExists = std::filesystem::exists(filePath(appended), error);
+    const bool allowed = path == derived || (derivedExists && (path == appended || (!path && appendedExists)));
+    if (!allowed) {
+        fail("reportPath(" + shown(word) + ") = " + (path ? shown(*path) : "none") + ", derived " + shown(derived) +
              (derivedExists ? " (exists)" : " (does not exist)"));
     }
 }

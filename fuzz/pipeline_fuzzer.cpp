@@ -1,127 +1,223 @@
-// The whole pipeline on arbitrary bytes: the input becomes a Map16 file and
-// perhaps a companion (see pipeline_input.h), which are loaded, searched and
-// reported as a run of the tool does, in memory. Fails when the loaded tiles
-// are not the bytes given, when the search differs from the plain pairwise
-// search (files of up to PAIRWISE_LIMIT tiles), or when the report does not
-// read back as the groups found.
+// The whole analysis on arbitrary bytes: the input becomes a Map16 file and
+// perhaps a companion (see pipeline_input.h), which analyseFile opens, loads,
+// searches and reports on, all in memory. Fails when the stages or the
+// outcome are not those the files call for, when the loaded tiles are not
+// the bytes given, when the search differs from the plain pairwise search
+// on the raw bytes (files of up to PAIRWISE_LIMIT tiles), or when the report
+// does not read back as the groups found.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "fail.h"
-#include "map16/map16.h"
-#include "pairwise_search.h"
 #include "pipeline_input.h"
-#include "report/report.h"
-#include "report_check.h"
+#include "report/report_text.h"
 #include "search/search.h"
+#include "support/pairwise_search.h"
+#include "support/report_reader.h"
+#include "text.h"
 
 namespace tilesift::fuzz {
 
 namespace {
 
 constexpr TileNumber PAIRWISE_LIMIT = 512;
-constexpr std::string_view PATH = "C:\\work\\page1.bin";
+constexpr std::string_view MAP16_PATH = "C:\\work\\page1.bin";
+constexpr std::string_view COMPANION_PATH = "C:\\work\\page1G.bin";
 
-std::string listText(std::span<const TileNumber> list) {
+// The input being analysed, what its files call for, and what the
+// analysis did with them. A search is a plain function, so the search
+// below finds them here.
+struct Run {
+    const PipelineInput* input = nullptr;
+    std::size_t tileCount = 0;
+    bool actsLikeLoaded = false;  // a companion of 2 bytes for every tile
+    int searches = 0;             // how many times the search ran
+    bool duplicatesFound = false;
+    int reports = 0;  // how many times a report was handed over
+};
+Run current;
+
+template <typename List>
+std::string listText(const List& list) {
     std::string text;
-    for (TileNumber n : list) {
+    for (const auto n : list) {
         text += (text.empty() ? "" : ", ") + std::to_string(n);
     }
     return text;
 }
 
-// What the search compares of tile t: its 8 bytes and, when loaded, its 2
-// 'Acts like' bytes, straight from the files.
-std::vector<std::string> tileKeys(const PipelineInput& input, TileNumber tileCount, bool actsLikeLoaded) {
-    std::vector<std::string> keys;
-    for (std::size_t t = 0; t < static_cast<std::size_t>(tileCount); ++t) {
-        std::string key = input.map16.substr(8 * t, 8);
-        if (actsLikeLoaded) {
-            key += input.companion->substr(2 * t, 2);
-        }
-        keys.push_back(std::move(key));
-    }
-    return keys;
-}
-
-std::uint16_t wordAt(const std::string& bytes, std::size_t offset) {
+std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
     return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[offset]) |
                                       static_cast<unsigned char>(bytes[offset + 1]) << 8);
 }
 
-void checkLoadedTiles(const PipelineInput& input, const Map16Tiles& tiles) {
-    for (std::size_t t = 0; t < static_cast<std::size_t>(tiles.tileCount); ++t) {
-        const Map16Tile& tile = tiles.tiles[t];
+void checkLoadedTiles(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+    const PipelineInput& input = *current.input;
+    if (tiles.size() != current.tileCount || actsLikeLoaded != current.actsLikeLoaded) {
+        fail(std::to_string(tiles.size()) + " tiles to search " + (actsLikeLoaded ? "with" : "without") +
+             " 'Acts like' values; the files hold " + std::to_string(current.tileCount) +
+             (current.actsLikeLoaded ? " with" : " without"));
+    }
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        const Map16Tile& tile = tiles[t];
         for (std::size_t k = 0; k < 4; ++k) {
             if (tile.words[k] != wordAt(input.map16, 8 * t + 2 * k)) {
                 fail("tile " + std::to_string(t) + " word " + std::to_string(k) + " loaded as " +
-                     std::to_string(tile.words[k]) + ", the file holds " + std::to_string(wordAt(input.map16, 8 * t + 2 * k)));
+                     std::to_string(tile.words[k]) + ", the file holds " +
+                     std::to_string(wordAt(input.map16, 8 * t + 2 * k)));
             }
         }
-        const std::uint16_t actsLike = tiles.actsLikeLoaded ? wordAt(*input.companion, 2 * t) : 0;
+        const std::uint16_t actsLike = actsLikeLoaded ? wordAt(input.companion.value(), 2 * t) : 0;
         if (tile.actsLike != actsLike) {
-            fail("tile " + std::to_string(t) + " 'Acts like' loaded as " + std::to_string(tile.actsLike) + ", expected " +
-                 std::to_string(actsLike));
+            fail("tile " + std::to_string(t) + " 'Acts like' loaded as " + std::to_string(tile.actsLike) +
+                 ", expected " + std::to_string(actsLike));
         }
     }
 }
 
-void checkAgainstPairwise(const DuplicateSearch& search, const PairwiseResult& expected) {
+void checkAgainstPairwise(const DuplicateSearch& search, const oracle::PairwiseResult& pairwise) {
     for (TileNumber t = 0; t < search.lists.tileCount; ++t) {
         const std::span<const TileNumber> list = duplicatesOf(search.lists, t);
-        const std::vector<TileNumber>& expectedList = expected.lists[static_cast<std::size_t>(t)];
+        const std::vector<std::int32_t>& expectedList = pairwise.lists[static_cast<std::size_t>(t)];
         if (!std::equal(list.begin(), list.end(), expectedList.begin(), expectedList.end())) {
-            fail("list of tile " + std::to_string(t) + ": " + listText(list) + "; the pairwise search: " +
-                 listText(expectedList));
+            fail("list of tile " + std::to_string(t) + ": " + listText(list) +
+                 "; the pairwise search: " + listText(expectedList));
         }
     }
     const std::span<const TileNumber> marked = markedTiles(search.lists);
-    if (!std::equal(marked.begin(), marked.end(), expected.marked.begin(), expected.marked.end())) {
-        fail("marked tiles: " + listText(marked) + "; the pairwise search: " + listText(expected.marked));
+    if (!std::equal(marked.begin(), marked.end(), pairwise.marked.begin(), pairwise.marked.end())) {
+        fail("marked tiles: " + listText(marked) + "; the pairwise search: " + listText(pairwise.marked));
     }
-    if (search.tilesWithDuplicates != expected.tilesWithDuplicates) {
-        fail("tiles with duplicates: " + std::to_string(search.tilesWithDuplicates) + "; the pairwise search: " +
-             std::to_string(expected.tilesWithDuplicates));
+    if (search.tilesWithDuplicates != pairwise.tilesWithDuplicates) {
+        fail("tiles with duplicates: " + std::to_string(search.tilesWithDuplicates) +
+             "; the pairwise search: " + std::to_string(pairwise.tilesWithDuplicates));
     }
 }
 
-void run(const PipelineInput& input) {
-    std::istringstream map16File(input.map16);
-    std::istringstream companionFile(input.companion.value_or(""));
-    const std::int64_t map16Size = fileSize(map16File);
-    const std::optional<TileNumber> tileCount = tileCountForSize(map16Size);
-    if (!tileCount) {
-        return;  // refused as not a Map16 file
-    }
-    const bool actsLikeLoaded = input.companion && isCompanionSize(fileSize(companionFile), map16Size);
-
-    Map16Tiles tiles = allocateTiles(*tileCount, actsLikeLoaded);
-    if (!tiles.tiles || tiles.tileCount != *tileCount) {
-        fail("no room for " + std::to_string(*tileCount) + " tiles");
-    }
-    if (!loadTiles(map16File, companionFile, tiles)) {
-        fail("loading stopped short of " + std::to_string(*tileCount) + " tiles");
-    }
-    checkLoadedTiles(input, tiles);
-
-    const std::optional<DuplicateSearch> search = findDuplicates(tiles);
+// The tool's search, with the tiles it is given checked against the files'
+// bytes and its result against the pairwise search.
+std::optional<DuplicateSearch> checkedSearch(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+    ++current.searches;
+    checkLoadedTiles(tiles, actsLikeLoaded);
+    std::optional<DuplicateSearch> search = findDuplicates(tiles, actsLikeLoaded);
     if (!search) {
-        fail("no memory for the search of " + std::to_string(*tileCount) + " tiles");
+        fail("no memory for the search of " + std::to_string(tiles.size()) + " tiles");
     }
-    if (*tileCount <= PAIRWISE_LIMIT) {
-        checkAgainstPairwise(*search, pairwiseSearch(tileKeys(input, *tileCount, actsLikeLoaded)));
+    if (tiles.size() <= static_cast<std::size_t>(PAIRWISE_LIMIT)) {
+        const PipelineInput& input = *current.input;
+        const std::optional<std::string_view> actsLike =
+            actsLikeLoaded ? std::optional<std::string_view>(input.companion.value()) : std::nullopt;
+        checkAgainstPairwise(*search, oracle::pairwiseSearch(input.map16, actsLike));
     }
+    current.duplicatesFound = search->tilesWithDuplicates > 0;
+    return search;
+}
 
-    std::ostringstream report;
-    writeReportText(report, PATH, *search);
-    checkReport(report.str(), PATH, *search);
+// Reads the report text back and fails unless it lays out exactly the
+// groups of `search`.
+void checkReport(std::string_view text, std::string_view path, const DuplicateSearch& search) {
+    const oracle::ReportReading reading = oracle::readReport(text);
+    if (!reading.report) {
+        fail("the report: " + reading.error);
+    }
+    const oracle::Report& report = *reading.report;
+    if (report.map16Path != path) {
+        fail("the report names " + shown(report.map16Path) + ", not " + shown(path));
+    }
+    if (report.tileCount != search.lists.tileCount || report.tilesWithDuplicates != search.tilesWithDuplicates) {
+        fail("the report counts " + std::to_string(report.tileCount) + " tiles, " +
+             std::to_string(report.tilesWithDuplicates) + " with duplicates; the search " +
+             std::to_string(search.lists.tileCount) + ", " + std::to_string(search.tilesWithDuplicates));
+    }
+    std::size_t r = 0;
+    for (TileNumber t = 0; t < search.lists.tileCount; ++t) {
+        const std::span<const TileNumber> found = duplicatesOf(search.lists, t);
+        if (found.empty()) {
+            continue;
+        }
+        const std::vector<std::int32_t> list(found.begin(), found.end());
+        if (r == report.rows.size() || report.rows[r].head != t || report.rows[r].duplicates != list) {
+            fail("the search found tile " + std::to_string(t) + " with " + listText(list) + "; the report's row " +
+                 std::to_string(r) + " is " +
+                 (r == report.rows.size() ? "missing"
+                                          : "tile " + std::to_string(report.rows[r].head) + " with " +
+                                                listText(report.rows[r].duplicates)));
+        }
+        ++r;
+    }
+    if (r != report.rows.size()) {
+        fail("the report has a row for tile " + std::to_string(report.rows[r].head) + ", which heads no group");
+    }
+}
+
+Outcome checkedReport(std::string_view map16Path, const DuplicateSearch& search) {
+    ++current.reports;
+    std::ostringstream text;
+    writeReportText(text, map16Path, search);
+    checkReport(text.str(), MAP16_PATH, search);
+    return Outcome::reportWritten;
+}
+
+std::string stagesText(const std::vector<Stage>& stages) {
+    std::vector<int> numbers(stages.size());
+    std::transform(stages.begin(), stages.end(), numbers.begin(), [](Stage s) { return static_cast<int>(s); });
+    return listText(numbers);
+}
+
+void run(const PipelineInput& input) {
+    std::map<std::string, std::string, std::less<>> files = {{std::string(MAP16_PATH), input.map16}};
+    if (input.companion) {
+        files.emplace(COMPANION_PATH, *input.companion);
+    }
+    AnalysisParts parts;
+    parts.open = [&files](std::string_view path) -> std::optional<InputFile> {
+        const auto file = files.find(path);
+        if (file == files.end()) {
+            return std::nullopt;
+        }
+        return InputFile{std::make_unique<std::istringstream>(file->second), file->second.size()};
+    };
+    parts.search = checkedSearch;
+    parts.writeReport = checkedReport;
+
+    const bool wholeTiles = input.map16.size() % 8 == 0;
+    current = Run{&input, input.map16.size() / 8,
+                  wholeTiles && input.companion && input.companion->size() == 2 * (input.map16.size() / 8)};
+    std::vector<Stage> stages;
+    const Outcome outcome = analyseFile(
+        MAP16_PATH, [&stages](Stage stage) { stages.push_back(stage); }, parts);
+
+    if (!wholeTiles) {
+        if (outcome != Outcome::wrongFormat || !stages.empty() || current.searches != 0) {
+            fail("a Map16 file of " + std::to_string(input.map16.size()) + " bytes: outcome " +
+                 std::to_string(static_cast<int>(outcome)) + " after stages " + stagesText(stages));
+        }
+        return;
+    }
+    const bool duplicates = current.duplicatesFound;
+    std::vector<Stage> expectedStages = {current.actsLikeLoaded ? Stage::companionFound : Stage::companionNotFound,
+                                         Stage::readingTiles, Stage::searching};
+    if (duplicates) {
+        expectedStages.push_back(Stage::writingReport);
+    }
+    const Outcome expectedOutcome = duplicates ? Outcome::reportWritten : Outcome::noDuplicates;
+    if (current.searches != 1 || current.reports != (duplicates ? 1 : 0) || stages != expectedStages ||
+        outcome != expectedOutcome) {
+        fail(std::to_string(current.searches) + " searches, " + std::to_string(current.reports) + " reports, stages " +
+             stagesText(stages) + " (expected " + stagesText(expectedStages) + "), outcome " +
+             std::to_string(static_cast<int>(outcome)) + " (expected " +
+             std::to_string(static_cast<int>(expectedOutcome)) + ")");
+    }
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ std::string generatedTiles(TileNumber count) {
     tiles.reserve(static_cast<std::size_t>(count) * TILE_BYTES);
     for (TileNumber t = 0; t < count; ++t) {
         const auto n = static_cast<std::uint32_t>(t);
-        const char tile[TILE_BYTES] = {'G', 'E', 'N', static_cast<char>(n), static_cast<char>(n >> 8),
-                                       static_cast<char>(n >> 16), 0, 0};
+        const char tile[TILE_BYTES] = {
+            'G', 'E', 'N', static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16), 0, 0};
         tiles.append(tile, TILE_BYTES);
     }
     return tiles;

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "common/tile_number.h"
+#include "common/tiles.h"
 
 namespace tilesift::fuzz {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/expected_texts.h"
 #include "terminal.h"
 #include "test_files.h"
 #include "tool_under_test.h"
@@ -72,20 +73,12 @@ TEST(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
     RunningTool tool(terminal, folder.path(), toolUnderTest().command);
 
     std::string shown;
-    ASSERT_TRUE(waitToSee(terminal, shown, " File path: ")) << visible(shown);
+    ASSERT_TRUE(waitToSee(terminal, shown, PROMPT)) << visible(shown);
     ASSERT_TRUE(waitForConsoleInput(terminal));
     terminal.type(name + "\r");
     ASSERT_TRUE(waitToSee(terminal, shown, "Press any key")) << visible(shown);
     EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
-    EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"),
-              asWritten("Duplicate tiles found in " + name +
-                        "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
-                        "no matter what tile number it actually is in Lunar Magic.)\n\n"
-                        "2 tiles (0x2) were found, of which 1 (0x1) has one or more duplicates.\n\n"
-                        " Tile number | List of duplicates\n"
-                        "-------------|------------------------ --- -- -\n"
-                        "        0    | 1\n"
-                        "-------------|------------------------ --- -- -"));
+    EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"), asWritten(twoEqualTilesReport(name)));
 
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";

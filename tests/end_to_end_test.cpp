@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <ostream>
 #include <string>
 #include <vector>
 
-#include "console_texts.h"
+#include "named_cases.h"
 #include "program_run.h"
+#include "support/expected_texts.h"
 #include "test_files.h"
 #include "tool_under_test.h"
 
@@ -22,21 +22,12 @@ namespace tilesift::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrintTo;  // each case below prints as its name
 
 // ---------------------------------------------------------------------------
 // The closing: a blank line, a space, and whatever the pause prints.
 
 const std::string CLOSING = "\n " + toolUnderTest().pause;
-
-// The report for a file of two equal tiles, entered as `path`.
-std::string twoTileReport(const std::string& path) {
-    return "Duplicate tiles found in " + path +
-           "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
-           "no matter what tile number it actually is in Lunar Magic.)\n\n"
-           "2 tiles (0x2) were found, of which 1 (0x1) has one or more duplicates.\n\n"
-           " Tile number | List of duplicates\n" +
-           SEPARATOR + "\n        0    | 1\n" + SEPARATOR;
-}
 
 // ---------------------------------------------------------------------------
 // Running the program.
@@ -95,25 +86,13 @@ TEST(Dialogue, RefusedWordThenFileWithDuplicatesAndCompanion) {
 
     const ToolRun run = runTool(folder.path(), "missing.bin\n./page1.bin\n");
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED +
-                               CLOSING));
+    EXPECT_EQ(run.console,
+              asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     auto expected = before;
     // The header holds the path exactly as typed.
-    expected["page1.txt"] =
-        "file: " + asWritten(
-        "Duplicate tiles found in ./page1.bin\n"
-        "(Tile numbers are relative - the first tile in the file will always be called 0,\n"
-        "no matter what tile number it actually is in Lunar Magic.)\n"
-        "\n"
-        "6 tiles (0x6) were found, of which 2 (0x2) have one or more duplicates.\n"
-        "\n"
-        " Tile number | List of duplicates\n"
-        "-------------|------------------------ --- -- -\n"
-        "        1    | 3, 5\n"
-        "-------------|------------------------ --- -- -\n"
-        "        2    | 4\n"
-        "-------------|------------------------ --- -- -");
+    expected["page1.txt"] = "file: " + asWritten(reportHead("./page1.bin", 6, 2) + "\n        1    | 3, 5\n" +
+                                                 SEPARATOR + "\n        2    | 4\n" + SEPARATOR);
     EXPECT_EQ(folderContents(folder.path()), expected);
 }
 
@@ -125,10 +104,6 @@ struct PromptCase {
     std::string typed;
     std::string console;
 };
-
-void PrintTo(const PromptCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Prompt : public testing::TestWithParam<PromptCase> {};
 
@@ -150,31 +125,32 @@ const Files EMPTY_FILE{{{"empty.bin", ""}}, {}};
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Prompt,
-    testing::Values(
-        PromptCase{"EmptyFileAccepted", EMPTY_FILE, "empty.bin\n", PROMPT + EMPTY_ACCEPTED},
-        PromptCase{"LastWordWithoutLineBreak", EMPTY_FILE, "empty.bin", PROMPT + EMPTY_ACCEPTED},
-        PromptCase{"WrongSizeThenGood",
-                   {{{"twelve.bin", std::string(12, 'a')}, {"empty.bin", ""}}, {}},
-                   "twelve.bin\nempty.bin\n",
-                   PROMPT + WRONG_FORMAT + PROMPT + EMPTY_ACCEPTED},
-        PromptCase{"SeveralWordsOnOneLine", EMPTY_FILE, "a.bin b.bin empty.bin\n",
-                   PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-        PromptCase{"EveryWhitespaceSeparates", EMPTY_FILE, "a.bin\tb.bin\vc.bin\fd.bin\r\nempty.bin\r\n",
-                   PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ +
-                       PROMPT + EMPTY_ACCEPTED},
-        PromptCase{"QuotesAreKept", EMPTY_FILE, "\"empty.bin\"\nempty.bin\n",
-                   PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-        PromptCase{"FoldersAreNotRead",
-                   {{{"empty.bin", ""}}, {"somedir", "somedir.bin"}},
-                   "somedir somedir.bin empty.bin\n",
-                   PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-        PromptCase{"EndOfInputAfterARefusal", EMPTY_FILE, "missing.bin\n",
-                   PROMPT + CANNOT_READ + PROMPT + CLOSING},
-        PromptCase{"EndOfInputAfterWrongFormat", {{{"twelve.bin", std::string(12, 'a')}}, {}}, "twelve.bin",
-                   PROMPT + WRONG_FORMAT + PROMPT + CLOSING},
-        PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + CLOSING},
-        PromptCase{"OnlyWhitespace", EMPTY_FILE, " \n\t\r\n\n", PROMPT + CLOSING}),
-    [](const testing::TestParamInfo<PromptCase>& info) { return info.param.name; });
+    testing::Values(PromptCase{"EmptyFileAccepted", EMPTY_FILE, "empty.bin\n", PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"LastWordWithoutLineBreak", EMPTY_FILE, "empty.bin", PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"WrongSizeThenGood",
+                               {{{"twelve.bin", std::string(12, 'a')}, {"empty.bin", ""}}, {}},
+                               "twelve.bin\nempty.bin\n",
+                               PROMPT + WRONG_FORMAT + PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"SeveralWordsOnOneLine", EMPTY_FILE, "a.bin b.bin empty.bin\n",
+                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"EveryWhitespaceSeparates", EMPTY_FILE, "a.bin\tb.bin\vc.bin\fd.bin\r\nempty.bin\r\n",
+                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT +
+                                   CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"QuotesAreKept", EMPTY_FILE, "\"empty.bin\"\nempty.bin\n",
+                               PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"FoldersAreNotRead",
+                               {{{"empty.bin", ""}}, {"somedir", "somedir.bin"}},
+                               "somedir somedir.bin empty.bin\n",
+                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"EndOfInputAfterARefusal", EMPTY_FILE, "missing.bin\n",
+                               PROMPT + CANNOT_READ + PROMPT + CLOSING},
+                    PromptCase{"EndOfInputAfterWrongFormat",
+                               {{{"twelve.bin", std::string(12, 'a')}}, {}},
+                               "twelve.bin",
+                               PROMPT + WRONG_FORMAT + PROMPT + CLOSING},
+                    PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + CLOSING},
+                    PromptCase{"OnlyWhitespace", EMPTY_FILE, " \n\t\r\n\n", PROMPT + CLOSING}),
+    testing::PrintToStringParamName());
 
 // A path of exactly 500 characters, through four nested folders, naming an
 // empty Map16 file.
@@ -209,10 +185,6 @@ struct TailCase {
     std::string tail;  // what follows the 500 characters
 };
 
-void PrintTo(const TailCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class TooLongWord : public testing::TestWithParam<TailCase> {};
 
 TEST_P(TooLongWord, IsRefusedOnceAndDiscardedWhole) {
@@ -226,14 +198,14 @@ TEST_P(TooLongWord, IsRefusedOnceAndDiscardedWhole) {
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
                                      REPORT_CREATED + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
-    EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoTileReport("tiles.bin")));
+    EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, TooLongWord,
                          testing::Values(TailCase{"OneCharacterOver", "x"},
                                          TailCase{"RemainderNamesAMap16File", "empty.bin"},
                                          TailCase{"MoreThanTwiceTheLimit", std::string(600, 'x')}),
-                         [](const testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // The 'Acts like' companion: two tiles with equal bytes are duplicates
@@ -245,10 +217,6 @@ struct CompanionCase {
     std::function<void(const fs::path& companion)> makeCompanion;
     std::string console;  // from the companion line to the end of the stages
 };
-
-void PrintTo(const CompanionCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Companion : public testing::TestWithParam<CompanionCase> {};
 
@@ -264,7 +232,7 @@ TEST_P(Companion, DecidesWhetherActsLikeValuesAreCompared) {
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     if (param.console.ends_with(REPORT_CREATED)) {
-        expected["tiles.txt"] = "file: " + asWritten(twoTileReport("tiles.bin"));
+        expected["tiles.txt"] = "file: " + asWritten(twoEqualTilesReport("tiles.bin"));
     }
     EXPECT_EQ(folderContents(folder.path()), expected);
 }
@@ -291,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompanionCase{"IsAFolder", TWO_EQUAL_TILES, [](const fs::path& companion) { fs::create_directory(companion); },
                       G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
         CompanionCase{"EmptyBesideEmptyFile", "", companionBytes(""), G_FOUND + READ_AND_SEARCH + NO_DUPLICATES}),
-    [](const testing::TestParamInfo<CompanionCase>& info) { return info.param.name; });
+    testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Where the report goes. An input file is never replaced, whatever name
@@ -304,10 +272,6 @@ struct ReportCase {
     std::string console;     // from the companion line to the end of the stages
     std::string reportPath;  // empty when no report may be written
 };
-
-void PrintTo(const ReportCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ReportDestination : public testing::TestWithParam<ReportCase> {};
 
@@ -322,7 +286,7 @@ TEST_P(ReportDestination, NeverReplacesAnInputFile) {
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     if (!param.reportPath.empty()) {
-        expected[param.reportPath] = "file: " + asWritten(twoTileReport(param.typed));
+        expected[param.reportPath] = "file: " + asWritten(twoEqualTilesReport(param.typed));
     }
     EXPECT_EQ(folderContents(folder.path()), expected);
 }
@@ -335,50 +299,49 @@ const std::string REPORTED = G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED;
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, ReportDestination,
-    testing::Values(
-        ReportCase{"BesideTheInput", tilesBin, "tiles.bin", REPORTED, "tiles.txt"},
-        ReportCase{"ExistingReportIsReplaced",
-                   [](const fs::path& folder) {
-                       tilesBin(folder);
-                       writeFile(folder / "tiles.txt", std::string(5000, 'o'));
-                   },
-                   "tiles.bin", REPORTED, "tiles.txt"},
-        ReportCase{"InputNamedTxt",
-                   [](const fs::path& folder) { writeFile(folder / "tiles.txt", TWO_EQUAL_TILES); },
-                   "tiles.txt", REPORTED, "tiles.txt.txt"},
-        ReportCase{"ReportNameLinksToTheInput",
-                   [](const fs::path& folder) {
-                       tilesBin(folder);
-                       fs::create_symlink("tiles.bin", folder / "tiles.txt");
-                   },
-                   "tiles.bin", REPORTED, "tiles.bin.txt"},
-        ReportCase{"ReportNameIsAHardLinkToTheInput",
-                   [](const fs::path& folder) {
-                       tilesBin(folder);
-                       fs::create_hard_link(folder / "tiles.bin", folder / "tiles.txt");
-                   },
-                   "tiles.bin", REPORTED, "tiles.bin.txt"},
-        ReportCase{"ReportNameLinksToTheCompanion",
-                   [](const fs::path& folder) {
-                       tilesBin(folder);
-                       writeFile(folder / "tilesG.bin", actsLikeBytes({1, 1}));
-                       fs::create_symlink("tilesG.bin", folder / "tiles.txt");
-                   },
-                   "tiles.bin", G_FOUND + READ_AND_SEARCH + REPORT_CREATED, "tiles.bin.txt"},
-        ReportCase{"BothReportNamesLinkToTheInput",
-                   [](const fs::path& folder) {
-                       tilesBin(folder);
-                       fs::create_symlink("tiles.bin", folder / "tiles.txt");
-                       fs::create_symlink("tiles.bin", folder / "tiles.bin.txt");
-                   },
-                   "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
-        ReportCase{"ReportNameIsAFolder",
-                   [](const fs::path& folder) {
-                       tilesBin(folder);
-                       fs::create_directory(folder / "tiles.txt");
-                   },
-                   "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""}),
-    [](const testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+    testing::Values(ReportCase{"BesideTheInput", tilesBin, "tiles.bin", REPORTED, "tiles.txt"},
+                    ReportCase{"ExistingReportIsReplaced",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   writeFile(folder / "tiles.txt", std::string(5000, 'o'));
+                               },
+                               "tiles.bin", REPORTED, "tiles.txt"},
+                    ReportCase{"InputNamedTxt",
+                               [](const fs::path& folder) { writeFile(folder / "tiles.txt", TWO_EQUAL_TILES); },
+                               "tiles.txt", REPORTED, "tiles.txt.txt"},
+                    ReportCase{"ReportNameLinksToTheInput",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   fs::create_symlink("tiles.bin", folder / "tiles.txt");
+                               },
+                               "tiles.bin", REPORTED, "tiles.bin.txt"},
+                    ReportCase{"ReportNameIsAHardLinkToTheInput",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   fs::create_hard_link(folder / "tiles.bin", folder / "tiles.txt");
+                               },
+                               "tiles.bin", REPORTED, "tiles.bin.txt"},
+                    ReportCase{"ReportNameLinksToTheCompanion",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   writeFile(folder / "tilesG.bin", actsLikeBytes({1, 1}));
+                                   fs::create_symlink("tilesG.bin", folder / "tiles.txt");
+                               },
+                               "tiles.bin", G_FOUND + READ_AND_SEARCH + REPORT_CREATED, "tiles.bin.txt"},
+                    ReportCase{"BothReportNamesLinkToTheInput",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   fs::create_symlink("tiles.bin", folder / "tiles.txt");
+                                   fs::create_symlink("tiles.bin", folder / "tiles.bin.txt");
+                               },
+                               "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+                    ReportCase{"ReportNameIsAFolder",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   fs::create_directory(folder / "tiles.txt");
+                               },
+                               "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""}),
+    testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Names as users type and drop them: outside ASCII, and on Windows with a
@@ -392,10 +355,6 @@ struct NameCase {
     std::string report;  // where the report goes, below the folder
     bool windowsOnly = false;
 };
-
-void PrintTo(const NameCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class Names : public testing::TestWithParam<NameCase> {};
 
@@ -430,27 +389,26 @@ TEST_P(Names, OpenTheFileAndNameTheReportBesideIt) {
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
     const std::string shown = param.shown.empty() ? typed : withFolder(param.shown, folder.path());
-    expected[param.report] = "file: " + asWritten(twoTileReport(shown));
+    expected[param.report] = "file: " + asWritten(twoEqualTilesReport(shown));
     EXPECT_EQ(folderContents(folder.path()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, Names,
-    testing::Values(
-        NameCase{"Accented", "J\u00fcrgen.bin", "J\u00fcrgen.bin", "", "J\u00fcrgen.txt"},
-        NameCase{"JapaneseFolderAndFile", "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin",
-                 "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin", "",
-                 "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.txt"},
-        NameCase{"DriveLetterAndBackslashes", "maps/page1.bin", "%FOLDER%\\maps\\page1.bin", "", "maps/page1.txt",
-                 true},
-        // Piped text that is not UTF-8 is in the console's code page: 0x81 is
-        // ü in the DOS code page 437.
-        NameCase{"InTheConsoleCodePage", "J\u00fcrgen.bin", "J\x81rgen.bin", "J\u00fcrgen.bin", "J\u00fcrgen.txt",
-                 true},
-        NameCase{"OtherCase", "page1.bin", "PAGE1.BIN", "", "PAGE1.txt", true},
-        // PAGE1.txt would be the input itself.
-        NameCase{"InputNamedTxtInOtherCase", "page1.txt", "PAGE1.TXT", "", "PAGE1.TXT.txt", true}),
-    [](const testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+    testing::Values(NameCase{"Accented", "J\u00fcrgen.bin", "J\u00fcrgen.bin", "", "J\u00fcrgen.txt"},
+                    NameCase{"JapaneseFolderAndFile", "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin",
+                             "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin", "",
+                             "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.txt"},
+                    NameCase{"DriveLetterAndBackslashes", "maps/page1.bin", "%FOLDER%\\maps\\page1.bin", "",
+                             "maps/page1.txt", true},
+                    // Piped text that is not UTF-8 is in the console's code page: 0x81 is
+                    // ü in the DOS code page 437.
+                    NameCase{"InTheConsoleCodePage", "J\u00fcrgen.bin", "J\x81rgen.bin", "J\u00fcrgen.bin",
+                             "J\u00fcrgen.txt", true},
+                    NameCase{"OtherCase", "page1.bin", "PAGE1.BIN", "", "PAGE1.txt", true},
+                    // PAGE1.txt would be the input itself.
+                    NameCase{"InputNamedTxtInOtherCase", "page1.txt", "PAGE1.TXT", "", "PAGE1.TXT.txt", true}),
+    testing::PrintToStringParamName());
 
 TEST(ReportWriteFailure, RemovesTheReportCutShort) {
     if (!toolUnderTest().limitsReachWrites) {
@@ -485,7 +443,7 @@ TEST(ShortFile, EndsTheRunWithoutASearch) {
     const ToolRun run = runTool(folder.path(), shortFile + "\n");
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" +
-                               "  Error: The file cannot be read.\n" + CLOSING));
+                                     "  Error: The file cannot be read.\n" + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");
 }
 
@@ -506,7 +464,7 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
         std::string console;
     };
     const Case cases[] = {
-        {"no room for the tiles", 1u << 25, G_NOT_FOUND + noMemory},  // 320 MiB of tiles
+        {"no room for the tiles", 1u << 25, G_NOT_FOUND + noMemory},                     // 320 MiB of tiles
         {"no room for the search", 1u << 23, G_NOT_FOUND + READ_AND_SEARCH + noMemory},  // 80 MiB of tiles
     };
     for (const Case& c : cases) {

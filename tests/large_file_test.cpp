@@ -11,16 +11,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "console_texts.h"
 #include "program_run.h"
+#include "support/expected_texts.h"
+#include "support/report_reader.h"
 #include "test_files.h"
 
 namespace tilesift::test {
@@ -123,10 +122,7 @@ GeneratedFile generate(const LargeCase& c) {
 // ---------------------------------------------------------------------------
 // Report rows: what the groups call for, and what the report holds.
 
-struct Row {
-    TileNumber head;
-    std::vector<TileNumber> duplicates;
-};
+using Row = oracle::ReportRow;
 
 // One row for every group of two or more tiles, headed by its first tile
 // and listing the others in file order; rows in the order of their heads.
@@ -148,86 +144,6 @@ std::vector<Row> expectedRows(const GeneratedFile& file) {
     }
     return rows;
 }
-
-// Reads a report's rows, holding it to the layout on the way: the bar
-// under the header's, upper-case hexadecimal without leading zeros, ", "
-// between entries, a separator after every row and nothing after the last.
-class RowReader {
-public:
-    explicit RowReader(std::string_view text) : text_(text) {}
-
-    // The rows from `position` on; nullopt and `error` set on a layout fault.
-    std::optional<std::vector<Row>> rowsFrom(std::size_t position) {
-        position_ = position;
-        std::vector<Row> rows;
-        while (position_ < text_.size()) {
-            Row row;
-            if (!take("\n        ") || !hexNumber(row.head) || !take(std::string(fill(row.head), ' ') + " | ")) {
-                return std::nullopt;
-            }
-            do {
-                TileNumber entry = 0;
-                if (!hexNumber(entry)) {
-                    return std::nullopt;
-                }
-                row.duplicates.push_back(entry);
-            } while (tryTake(", "));
-            if (!take("\n" + SEPARATOR)) {
-                return std::nullopt;
-            }
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
-
-    std::string error;
-
-private:
-    static std::size_t fill(TileNumber head) {
-        const std::size_t digits = hex(head).size();
-        return digits < 4 ? 4 - digits : 0;
-    }
-
-    bool tryTake(std::string_view expected) {
-        if (text_.substr(position_, expected.size()) != expected) {
-            return false;
-        }
-        position_ += expected.size();
-        return true;
-    }
-
-    bool take(std::string_view expected) {
-        return tryTake(expected) || fail("expected \"" + std::string(expected) + "\"");
-    }
-
-    bool hexNumber(TileNumber& value) {
-        const std::size_t first = position_;
-        std::int64_t number = 0;
-        while (position_ < text_.size() && position_ - first < 8) {
-            const char c = text_[position_];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0) {
-                break;
-            }
-            number = number * 16 + digit;
-            ++position_;
-        }
-        if (position_ == first || (text_[first] == '0' && position_ - first > 1)) {
-            return fail("expected a tile number in upper-case hexadecimal");
-        }
-        value = static_cast<TileNumber>(number);
-        return true;
-    }
-
-    bool fail(const std::string& what) {
-        error = what + " at byte " + std::to_string(position_) + ": \"" + std::string(text_.substr(position_, 40)) +
-                "\"";
-        return false;
-    }
-
-    std::string_view text_;
-    std::size_t position_ = 0;
-};
 
 // The first row that differs, described; empty when the rows agree. Kept
 // short, as the rows of a large file would flood a failure message.
@@ -255,16 +171,6 @@ std::size_t listedTiles(const std::vector<Row>& rows) {
         count += row.duplicates.size();
     }
     return count;
-}
-
-std::string reportHead(const std::string& typed, std::size_t tileCount, std::size_t rowCount) {
-    return "Duplicate tiles found in " + typed +
-           "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
-           "no matter what tile number it actually is in Lunar Magic.)\n\n" +
-           std::to_string(tileCount) + " tiles (0x" + hex(static_cast<std::int64_t>(tileCount)) +
-           ") were found, of which " + std::to_string(rowCount) + " (0x" + hex(static_cast<std::int64_t>(rowCount)) +
-           (rowCount == 1 ? ") has" : ") have") + " one or more duplicates.\n\n Tile number | List of duplicates\n" +
-           SEPARATOR;
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {
@@ -312,23 +218,22 @@ TEST_P(LargeFile, ReportListsEveryGroupOfEqualTiles) {
         return;
     }
 
-    const std::string report = readFile(folder / "tiles.txt");
-    const std::string head = reportHead("tiles.bin", file.groupOf.size(), expected.size());
-    ASSERT_EQ(report.substr(0, head.size()), head);
-    RowReader reader(report);
-    const std::optional<std::vector<Row>> rows = reader.rowsFrom(head.size());
-    ASSERT_TRUE(rows.has_value()) << reader.error;
-    EXPECT_EQ(rows->size(), expected.size());
-    EXPECT_EQ(listedTiles(*rows), listedTiles(expected));
-    EXPECT_EQ(firstDifference(*rows, expected), "");
+    const oracle::ReportReading reading = oracle::readReport(readFile(folder / "tiles.txt"));
+    ASSERT_TRUE(reading.report.has_value()) << reading.error;
+    const oracle::Report& report = reading.report.value();
+    EXPECT_EQ(report.map16Path, "tiles.bin");
+    EXPECT_EQ(report.tileCount, static_cast<TileNumber>(file.groupOf.size()));
+    EXPECT_EQ(report.tilesWithDuplicates, static_cast<TileNumber>(expected.size()));
+    EXPECT_EQ(report.rows.size(), expected.size());
+    EXPECT_EQ(listedTiles(report.rows), listedTiles(expected));
+    EXPECT_EQ(firstDifference(report.rows, expected), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Large, LargeFile,
-    testing::Values(LargeCase{"TwoToThe20HalfDuplicatesWithActsLike", 20, 50, true},
-                    LargeCase{"TwoToThe23NinetyNinePercentDuplicates", 23, 99, false},
-                    LargeCase{"TwoToThe23NoDuplicates", 23, 0, false}),
-    [](const testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Large, LargeFile,
+                         testing::Values(LargeCase{"TwoToThe20HalfDuplicatesWithActsLike", 20, 50, true},
+                                         LargeCase{"TwoToThe23NinetyNinePercentDuplicates", 23, 99, false},
+                                         LargeCase{"TwoToThe23NoDuplicates", 23, 0, false}),
+                         [](const testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tilesift::test

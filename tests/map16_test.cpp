@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "test_files.h"
 
@@ -13,10 +17,14 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 
+std::string allBytes(std::istream& in) {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST(TileCountForSize, TakesOnlyWholeTilesThatATileNumberCanCount) {
-    constexpr std::int64_t maxTiles = std::numeric_limits<TileNumber>::max();
+    constexpr std::uint64_t maxTiles = std::numeric_limits<TileNumber>::max();
     struct Case {
-        std::int64_t size;
+        std::uint64_t size;
         std::optional<TileNumber> tileCount;
     };
     const Case cases[] = {
@@ -25,122 +33,142 @@ TEST(TileCountForSize, TakesOnlyWholeTilesThatATileNumberCanCount) {
         {64, 8},
         {12, std::nullopt},
         {7, std::nullopt},
-        {-1, std::nullopt},  // size unknown
         {8 * maxTiles, static_cast<TileNumber>(maxTiles)},
         {8 * (maxTiles + 1), std::nullopt},
-        {std::int64_t{1} << 40, std::nullopt},
+        {std::uint64_t{1} << 40, std::nullopt},
+        {std::numeric_limits<std::uint64_t>::max() - 7, std::nullopt},  // a multiple of 8
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tileCountForSize(c.size), c.tileCount) << c.size;
     }
 }
 
-TEST(IsMap16File, AcceptsFilesOfWholeTilesOnly) {
+TEST(OpenInput, MeasuresTheFileAndReadsItFromItsStart) {
     TempDir dir;
+    const std::string bytes("\x0D\x0A\x1A\x00\xFF tiles", 11);
+    writeFile(dir / "page.bin", bytes);
     writeFile(dir / "empty.bin", "");
-    writeFile(dir / "eight.bin", std::string(64, '\x01'));
-    writeFile(dir / "twelve.bin", std::string(12, '\x01'));
-    std::filesystem::create_directory(dir / "folder.bin");
 
-    EXPECT_TRUE(isMap16File((dir / "empty.bin").string()));
-    EXPECT_TRUE(isMap16File((dir / "eight.bin").string()));
-    EXPECT_FALSE(isMap16File((dir / "twelve.bin").string()));
-    EXPECT_FALSE(isMap16File((dir / "missing.bin").string()));
-    EXPECT_FALSE(isMap16File((dir / "folder.bin").string()));
+    std::optional<InputFile> page = openInput((dir / "page.bin").string());
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(page->size, bytes.size());
+    EXPECT_EQ(allBytes(*page->bytes), bytes);
+
+    std::optional<InputFile> empty = openInput((dir / "empty.bin").string());
+    ASSERT_TRUE(empty.has_value());
+    EXPECT_EQ(empty->size, 0u);
 }
 
-TEST(OpenInput, RefusesFoldersAndNamesWithANulByte) {
+TEST(OpenInput, RefusesWhatOpensNoFile) {
     TempDir dir;
     writeFile(dir / "a", std::string(8, 'a'));
     std::filesystem::create_directory(dir / "folder");
-
-    EXPECT_TRUE(openInput((dir / "a").string()).is_open());
-    EXPECT_FALSE(openInput((dir / "folder").string()).is_open());
-    EXPECT_FALSE(openInput((dir / "a").string() + std::string(1, '\0') + "junk").is_open());
-}
-
-TEST(FileSize, MeasuresAndRewinds) {
-    std::istringstream file(std::string(24, 'x'));
-    file.get();
-    EXPECT_EQ(fileSize(file), 24);
-    EXPECT_EQ(file.tellg(), 0);
-}
-
-TEST(CompanionPath, ReplacesTheLastFourCharacters) {
-    EXPECT_EQ(companionPath("C:\\maps\\grass.bin"), "C:\\maps\\grassG.bin");
-    EXPECT_EQ(companionPath("tiles.dat"), "tilesG.bin");
-    EXPECT_EQ(companionPath("abcd"), "G.bin");
-    EXPECT_EQ(companionPath("abc"), std::nullopt);
+    const std::string cases[] = {
+        (dir / "missing").string(), (dir / "folder").string(),
+        (dir / "a").string() + std::string(1, '\0') + "junk",  // names "a" up to the NUL
+    };
+    for (const std::string& path : cases) {
+        EXPECT_FALSE(openInput(path).has_value()) << path;
+    }
 }
 
 TEST(OpenCompanion, IsValidOnlyWithTwoBytesForEveryTile) {
     struct Case {
         const char* what;
         int map16Bytes;
-        int companionBytes;  // -1: no companion file
+        int companionBytes;  // -1: no companion file, -2: a folder in its place
         bool valid;
     };
     const Case cases[] = {
-        {"two bytes a tile", 64, 16, true},
-        {"both empty", 0, 0, true},
-        {"odd size", 64, 15, false},
-        {"too long", 64, 18, false},
-        {"too short", 64, 14, false},
-        {"empty beside tiles", 64, 0, false},
-        {"missing", 64, -1, false},
+        {"two bytes a tile", 64, 16, true}, {"both empty", 0, 0, true},   {"odd size", 64, 15, false},
+        {"too long", 64, 18, false},        {"too short", 64, 14, false}, {"empty beside tiles", 64, 0, false},
+        {"missing", 64, -1, false},         {"a folder", 0, -2, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
         writeFile(dir / "page.bin", std::string(static_cast<std::size_t>(c.map16Bytes), '\0'));
-        if (c.companionBytes >= 0) {
-            writeFile(dir / "pageG.bin", std::string(static_cast<std::size_t>(c.companionBytes), '\0'));
+        std::string companionBytes;
+        for (int i = 0; i < c.companionBytes; ++i) {
+            companionBytes += static_cast<char>(i + 1);
         }
-        std::ifstream map16File = openInput((dir / "page.bin").string());
-        Companion companion = openCompanion((dir / "page.bin").string(), map16File);
-        EXPECT_EQ(companion.valid, c.valid) << c.what;
-        EXPECT_EQ(companion.file.is_open(), c.companionBytes >= 0) << c.what;
-        EXPECT_EQ(map16File.tellg(), 0) << c.what;
+        if (c.companionBytes >= 0) {
+            writeFile(dir / "pageG.bin", companionBytes);
+        } else if (c.companionBytes == -2) {
+            std::filesystem::create_directory(dir / "pageG.bin");
+        }
+        std::optional<InputFile> companion =
+            openCompanion((dir / "page.bin").string(), static_cast<std::uint64_t>(c.map16Bytes));
+        ASSERT_EQ(companion.has_value(), c.valid) << c.what;
+        if (companion) {
+            EXPECT_EQ(allBytes(*companion.value().bytes), companionBytes) << c.what;
+        }
     }
 }
 
-TEST(OpenCompanion, CountsAFolderAsNotFound) {
-    TempDir dir;
-    writeFile(dir / "page.bin", "");
-    std::filesystem::create_directory(dir / "pageG.bin");
-    std::ifstream map16File = openInput((dir / "page.bin").string());
-    Companion companion = openCompanion((dir / "page.bin").string(), map16File);
-    EXPECT_FALSE(companion.valid);
-    EXPECT_FALSE(companion.file.is_open());
+// Through a stand-in that serves any path asked for with the given size.
+TEST(OpenCompanion, OpensTheDerivedPathAndNeedsItsSize) {
+    struct Case {
+        const char* map16Path;
+        std::optional<std::uint64_t> servedSize;
+        std::vector<std::string> opened;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"C:\\work\\page1.bin", 4, {"C:\\work\\page1G.bin"}, true},
+        {"C:\\work\\page1.bin", std::nullopt, {"C:\\work\\page1G.bin"}, false},  // the size is unknown
+        {"abc", 4, {}, false},                                                   // too short for a companion
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> opened;
+        const OpenInput open = [&](std::string_view path) -> std::optional<InputFile> {
+            opened.emplace_back(path);
+            return InputFile{std::make_unique<std::istringstream>(std::string(4, 'x')), c.servedSize};
+        };
+        EXPECT_EQ(openCompanion(c.map16Path, 16, open).has_value(), c.valid) << c.map16Path;
+        EXPECT_EQ(opened, c.opened) << c.map16Path;
+    }
 }
 
-Map16Tiles load(const std::string& map16, const std::string& actsLike, bool actsLikeLoaded, bool* loaded) {
+TEST(AllocateTiles, GivesRoomForTheTilesAndRecordsWhetherActsLikeIsLoaded) {
+    for (const auto& [count, actsLike] : {std::pair{0, false}, std::pair{3, true}, std::pair{5000, false}}) {
+        const std::optional<Map16Tiles> tiles = allocateTiles(count, actsLike);
+        ASSERT_TRUE(tiles.has_value()) << count;
+        EXPECT_EQ(tiles.value().tileCount, count);
+        EXPECT_EQ(tiles.value().all().size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(tiles.value().actsLikeLoaded, actsLike);
+    }
+}
+
+// The tiles of a Map16 file and, when `actsLike` is given, a companion.
+Map16Tiles load(const std::string& map16, const std::optional<std::string>& actsLike) {
     std::istringstream map16File(map16);
-    std::istringstream actsLikeFile(actsLike);
-    Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(map16.size() / 8), actsLikeLoaded);
-    *loaded = loadTiles(map16File, actsLikeFile, tiles);
+    std::istringstream actsLikeFile(actsLike.value_or(""));
+    Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(map16.size() / 8), actsLike.has_value()).value();
+    EXPECT_EQ(loadTiles(map16File, &actsLikeFile, tiles), std::nullopt);
     return tiles;
 }
 
 TEST(LoadTiles, ReadsEveryByteAsStored) {
     // Bytes a text stream would translate or stop at, then a tile after them.
     const std::string map16 = std::string("\x0D\x0A\x1A\x00\x0A\x0D\xFF\x1A", 8) + "\x01\x02\x03\x04\x05\x06\x07\x08";
-    bool loaded = false;
-    Map16Tiles tiles = load(map16, std::string("\x25\x01\xFF\x00", 4), true, &loaded);
+    const Map16Tiles tiles = load(map16, std::string("\x25\x01\xFF\x00", 4));
 
-    ASSERT_TRUE(loaded);
     ASSERT_EQ(tiles.tileCount, 2);
-    EXPECT_EQ(tiles.tiles[0].words, (std::array<std::uint16_t, 4>{0x0A0D, 0x001A, 0x0D0A, 0x1AFF}));
-    EXPECT_EQ(tiles.tiles[1].words, (std::array<std::uint16_t, 4>{0x0201, 0x0403, 0x0605, 0x0807}));
-    EXPECT_EQ(tiles.tiles[0].actsLike, 0x0125);
-    EXPECT_EQ(tiles.tiles[1].actsLike, 0x00FF);
+    EXPECT_EQ(tiles.records[0].words, (std::array<std::uint16_t, 4>{0x0A0D, 0x001A, 0x0D0A, 0x1AFF}));
+    EXPECT_EQ(tiles.records[1].words, (std::array<std::uint16_t, 4>{0x0201, 0x0403, 0x0605, 0x0807}));
+    EXPECT_EQ(tiles.records[0].actsLike, 0x0125);
+    EXPECT_EQ(tiles.records[1].actsLike, 0x00FF);
 }
 
 TEST(LoadTiles, LeavesTheCompanionUnreadWithoutActsLike) {
-    bool loaded = false;
-    Map16Tiles tiles = load(test::map16Bytes({1, 2}), "", false, &loaded);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(tiles.tiles[1].words[0], 2);
-    EXPECT_EQ(tiles.tiles[1].actsLike, 0);
+    std::istringstream map16File(test::map16Bytes({1, 2}));
+    std::istringstream companion("\x25\x01\x30\x01");
+    Map16Tiles tiles = allocateTiles(2, false).value();
+    ASSERT_EQ(loadTiles(map16File, &companion, tiles), std::nullopt);
+    EXPECT_EQ(tiles.records[1].words[0], 2);
+    EXPECT_EQ(tiles.records[0].actsLike, 0);
+    EXPECT_EQ(tiles.records[1].actsLike, 0);
+    EXPECT_EQ(companion.tellg(), 0);
 }
 
 TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
@@ -148,25 +176,33 @@ TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
     for (int i = 0; i < 10000; ++i) {
         words.push_back(static_cast<std::uint16_t>(i * 7));
     }
-    bool loaded = false;
-    Map16Tiles tiles = load(test::map16Bytes(words), test::actsLikeBytes(words), true, &loaded);
-    ASSERT_TRUE(loaded);
+    const Map16Tiles tiles = load(test::map16Bytes(words), test::actsLikeBytes(words));
+    ASSERT_EQ(tiles.tileCount, 10000);
     for (TileNumber t = 0; t < tiles.tileCount; ++t) {
-        ASSERT_EQ(tiles.tiles[t].words[3], words[static_cast<std::size_t>(t)]) << t;
-        ASSERT_EQ(tiles.tiles[t].actsLike, words[static_cast<std::size_t>(t)]) << t;
+        ASSERT_EQ(tiles.records[t].words[3], words[static_cast<std::size_t>(t)]) << t;
+        ASSERT_EQ(tiles.records[t].actsLike, words[static_cast<std::size_t>(t)]) << t;
     }
 }
 
 TEST(LoadTiles, FailsWhenAFileDeliversLessThanItsSizePromised) {
-    std::istringstream shortMap16(std::string(12, 'x'));
-    std::istringstream noActsLike;
-    Map16Tiles twoTiles = allocateTiles(2, false);
-    EXPECT_FALSE(loadTiles(shortMap16, noActsLike, twoTiles));
-
-    std::istringstream map16(std::string(16, 'x'));
-    std::istringstream shortActsLike("\x01\x02\x03");
-    Map16Tiles withActsLike = allocateTiles(2, true);
-    EXPECT_FALSE(loadTiles(map16, shortActsLike, withActsLike));
+    struct Case {
+        const char* what;
+        std::string map16;
+        std::optional<std::string> actsLike;  // nullopt: no companion stream at all
+        bool actsLikeLoaded;
+    };
+    const Case cases[] = {
+        {"a short Map16 file", std::string(12, 'x'), std::string(), false},
+        {"a short Map16 file in a later block", std::string(8 * 5000 - 1, 'x'), std::string(), false},
+        {"a short companion", std::string(16, 'x'), std::string("\x01\x02\x03"), true},
+        {"no companion", std::string(16, 'x'), std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        std::istringstream map16File(c.map16);
+        std::istringstream actsLikeFile(c.actsLike.value_or(""));
+        Map16Tiles tiles = allocateTiles(static_cast<TileNumber>((c.map16.size() + 7) / 8), c.actsLikeLoaded).value();
+        EXPECT_EQ(loadTiles(map16File, c.actsLike ? &actsLikeFile : nullptr, tiles), Outcome::readCutShort) << c.what;
+    }
 }
 
 }  // namespace

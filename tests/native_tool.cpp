@@ -1,10 +1,11 @@
+#include "support/expected_texts.h"
 #include "tool_under_test.h"
 
 namespace tilesift::test {
 
 const ToolUnderTest& toolUnderTest() {
     // Without a terminal the pause takes one character (or the end of the input).
-    static const ToolUnderTest tool{{TILESIFT_PROGRAM}, "\n", "Press any key to continue . . . \n"};
+    static const ToolUnderTest tool{{TILESIFT_PROGRAM}, "\n", PAUSE + "\n"};
     return tool;
 }
 

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <string>
 #include <thread>
 
+#include "named_cases.h"
+#include "support/expected_texts.h"
 #include "terminal.h"
 #include "test_files.h"
 
@@ -16,17 +17,13 @@ namespace tilesift::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string PAUSE_PROMPT = "Press any key to continue . . . ";
+using test::PrintTo;  // each case below prints as its name
 
 struct KeyCase {
     std::string name;
     std::string key;
+    std::string typedAhead{};  // typed with the path, before the pause began
 };
-
-void PrintTo(const KeyCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class PauseOnTerminal : public testing::TestWithParam<KeyCase> {};
 
@@ -38,13 +35,14 @@ TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
     RunningTool tool(terminal, folder.path(), {TILESIFT_PROGRAM});
 
     std::string shown;
-    ASSERT_TRUE(terminal.readUntil(shown, " File path: ", 5s)) << shown;
-    terminal.type("empty.bin\n");
-    ASSERT_TRUE(terminal.readUntil(shown, PAUSE_PROMPT, 5s)) << shown;
-    const std::size_t promptEnd = shown.find(PAUSE_PROMPT) + PAUSE_PROMPT.size();
+    ASSERT_TRUE(terminal.readUntil(shown, PROMPT, 5s)) << shown;
+    terminal.type("empty.bin\n" + GetParam().typedAhead);
+    ASSERT_TRUE(terminal.readUntil(shown, PAUSE, 5s)) << shown;
+    const std::size_t promptEnd = shown.find(PAUSE) + PAUSE.size();
 
-    // The Enter that ended the path line does not end the pause.
-    std::this_thread::sleep_for(200ms);
+    // Neither the Enter that ended the path line nor a key typed ahead ends
+    // the pause; a tool that took either would be gone well within this.
+    std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(tool.running()) << shown;
 
     terminal.type(GetParam().key);
@@ -57,10 +55,11 @@ TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EndToEnd, PauseOnTerminal,
-                         testing::Values(KeyCase{"PlainKey", "x"},
-                                         KeyCase{"CtrlC", "\x03"},
-                                         KeyCase{"ArrowKeyOfSeveralBytes", "\x1b[A"}),
-                         [](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+                         testing::Values(KeyCase{"PlainKey", "x"}, KeyCase{"CtrlC", "\x03"},
+                                         KeyCase{"ArrowKeyOfSeveralBytes", "\x1b[A"},
+                                         // In one write with the path: on the terminal before the prompt.
+                                         KeyCase{"KeyTypedAheadIsDropped", "x", "y"}),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift::test

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace tilesift {
@@ -25,8 +27,7 @@ TEST(ReadWord, SplitsAtEveryKindOfWhitespace) {
 }
 
 TEST(ReadWord, KeepsQuotesAndBackslashes) {
-    EXPECT_EQ(allWords("\"C:\\My Tiles\\a.bin\"\n"),
-              (std::vector<std::string>{"\"C:\\My", "Tiles\\a.bin\""}));
+    EXPECT_EQ(allWords("\"C:\\My Tiles\\a.bin\"\n"), (std::vector<std::string>{"\"C:\\My", "Tiles\\a.bin\""}));
 }
 
 TEST(ReadWord, LeavesTheSeparatorInTheInput) {
@@ -41,23 +42,41 @@ TEST(ReadWord, EndsAtTheEndOfTheInput) {
     EXPECT_EQ(allWords("last.bin"), std::vector<std::string>{"last.bin"});
 }
 
-TEST(ReadWord, RefusesAWordOverTheLimitWholeAndOnce) {
-    const std::string longest(MAX_PATH_LENGTH, 'x');
-    const std::string tooLong(MAX_PATH_LENGTH + 1, 'y');
-    EXPECT_EQ(allWords(longest + "\n" + tooLong + "\nnext.bin"),
-              (std::vector<std::string>{longest, "<too long>", "next.bin"}));
-    EXPECT_EQ(allWords(std::string(5000, 'z')), std::vector<std::string>{"<too long>"});
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
 }
 
-TEST(ReadWord, CountsTheLimitInCharactersNotBytes) {
-    std::string longest;
-    for (std::size_t i = 0; i < MAX_PATH_LENGTH; ++i) {
-        longest += "\xC3\xA9";  // two bytes each
+// A word is refused with more than MAX_PATH_LENGTH characters, or with
+// more bytes than that many characters take (4 each); either way it is
+// read whole, refused once, and the word after it is read as usual.
+TEST(ReadWord, RefusesAWordOverTheLimitsWholeAndOnce) {
+    struct Case {
+        const char* what;
+        std::string word;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"500 characters", std::string(MAX_PATH_LENGTH, 'x'), true},
+        {"501 characters", std::string(MAX_PATH_LENGTH + 1, 'y'), false},
+        {"5000 characters", std::string(5000, 'z'), false},
+        {"500 two-byte characters", repeated("\xC3\xA9", MAX_PATH_LENGTH), true},
+        {"501 characters, 1001 bytes", repeated("\xC3\xA9", MAX_PATH_LENGTH) + "e", false},
+        {"500 four-byte characters: 2000 bytes", repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH), true},
+        {"500 characters in 2001 bytes", repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH) + "\x80", false},
+        // Bytes that continue no character are not a way past the limit.
+        {"1 character in 5001 bytes", "a" + std::string(5000, '\x80'), false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = allWords(c.word + "\nnext.bin");
+        for (std::string& word : words) {
+            word = word == c.word ? "<the word>" : word;  // no word of thousands of bytes in a message
+        }
+        EXPECT_EQ(words, (std::vector<std::string>{c.accepted ? "<the word>" : "<too long>", "next.bin"})) << c.what;
     }
-    EXPECT_EQ(allWords(longest), std::vector<std::string>{longest});
-    EXPECT_EQ(allWords(longest + "e"), std::vector<std::string>{"<too long>"});
-    // Bytes that continue no character are not a way past the limit.
-    EXPECT_EQ(allWords("a" + std::string(5000, '\x80')), std::vector<std::string>{"<too long>"});
 }
 
 }  // namespace

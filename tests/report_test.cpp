@@ -1,11 +1,13 @@
-#include "report/report.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "map16/map16.h"
+#include "report/report_file.h"
+#include "report/report_text.h"
 #include "test_files.h"
 
 namespace tilesift {
@@ -14,14 +16,18 @@ namespace {
 using test::TempDir;
 using test::writeFile;
 
+DuplicateSearch searchOf(const Map16Tiles& tiles) {
+    return findDuplicates(tiles.all(), tiles.actsLikeLoaded).value();
+}
+
 // Tiles numbered from 0 whose words are the given values, so that equal
 // values make duplicates.
 DuplicateSearch searchOf(const std::vector<std::uint16_t>& values) {
-    Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(values.size()), false);
+    Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(values.size()), false).value();
     for (std::size_t t = 0; t < values.size(); ++t) {
-        tiles.tiles[t] = Map16Tile{{values[t], values[t], values[t], values[t]}, 0};
+        tiles.records[t] = Map16Tile{{values[t], values[t], values[t], values[t]}, 0};
     }
-    return std::move(*findDuplicates(tiles));
+    return searchOf(tiles);
 }
 
 std::string reportText(std::string_view path, const DuplicateSearch& search) {
@@ -69,25 +75,20 @@ TEST(ReportText, AlignsTheBarUnderTheHeadersUpToFourDigits) {
         const char* row;
     };
     const Case cases[] = {
-        {0xF, "\n        F    | 10\n"},
-        {0x10, "\n        10   | 11\n"},
-        {0xFF, "\n        FF   | 100\n"},
-        {0x100, "\n        100  | 101\n"},
-        {0xFFF, "\n        FFF  | 1000\n"},
-        {0x1000, "\n        1000 | 1001\n"},
-        {0xFFFF, "\n        FFFF | 10000\n"},
-        {0x10000, "\n        10000 | 10001\n"},
+        {0xF, "\n        F    | 10\n"},       {0x10, "\n        10   | 11\n"},
+        {0xFF, "\n        FF   | 100\n"},     {0x100, "\n        100  | 101\n"},
+        {0xFFF, "\n        FFF  | 1000\n"},   {0x1000, "\n        1000 | 1001\n"},
+        {0xFFFF, "\n        FFFF | 10000\n"}, {0x10000, "\n        10000 | 10001\n"},
     };
     for (const Case& c : cases) {
         // Every tile different but the head and the tile after it.
-        std::vector<std::uint16_t> words(static_cast<std::size_t>(c.head) + 2);
-        Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(words.size()), false);
-        for (std::size_t t = 0; t < words.size(); ++t) {
+        Map16Tiles tiles = allocateTiles(c.head + 2, false).value();
+        for (std::size_t t = 0; t < tiles.all().size(); ++t) {
             const auto low = static_cast<std::uint16_t>(t), high = static_cast<std::uint16_t>(t >> 16);
-            tiles.tiles[t] = Map16Tile{{low, high, 0, 0}, 0};
+            tiles.records[t] = Map16Tile{{low, high, 0, 0}, 0};
         }
-        tiles.tiles[static_cast<std::size_t>(c.head) + 1] = tiles.tiles[static_cast<std::size_t>(c.head)];
-        const std::string text = reportText("a.bin", *findDuplicates(tiles));
+        tiles.records[static_cast<std::size_t>(c.head) + 1] = tiles.records[static_cast<std::size_t>(c.head)];
+        const std::string text = reportText("a.bin", searchOf(tiles));
         EXPECT_NE(text.find(c.row), std::string::npos) << c.row;
     }
 }
@@ -97,70 +98,51 @@ TEST(ReportText, ListsLargeGroupsInFullWithoutATrailingLineBreak) {
     const std::string text = reportText("a.bin", search);
     EXPECT_NE(text.find("        0    | 1, 2, 3, "), std::string::npos);
     EXPECT_NE(text.find(", FFFF, 10000, "), std::string::npos);
-    EXPECT_TRUE(text.ends_with(", 1116F\n-------------|------------------------ --- -- -")) << text.substr(text.size() - 80);
+    EXPECT_TRUE(text.ends_with(", 1116F\n-------------|------------------------ --- -- -"))
+        << text.substr(text.size() - 80);
     const std::string row = text.substr(text.find(" | "));
     EXPECT_EQ(std::count(row.begin(), row.end(), ','), 69998);
 }
 
-TEST(ReportPath, ReplacesTheLastThreeCharacters) {
-    EXPECT_EQ(reportPath("C:\\work\\page1.bin"), "C:\\work\\page1.txt");
-    EXPECT_EQ(reportPath("tiles.dat"), "tiles.txt");
-    EXPECT_EQ(reportPath("bin"), "txt");
-    EXPECT_EQ(reportPath("ab"), "ab.txt");
-}
-
-TEST(ReportPath, NeverNamesAnInputFile) {
+// The report on two equal tiles, in a folder prepared for each case: the
+// outcome, and what is left at page.txt.
+TEST(WriteReport, WritesTheWholeReportOrSaysWhyNot) {
+    namespace fs = std::filesystem;
     struct Case {
         const char* what;
-        void (*prepare)(const std::filesystem::path& dir);
+        void (*prepare)(const fs::path& dir);
         const char* entered;
-        const char* report;
+        Outcome outcome;
+        fs::file_type left;   // what page.txt is afterwards
+        const char* content;  // what a file left there holds; nullptr: the report
     };
     const Case cases[] = {
-        {"a Map16 file ending in txt",
-         [](const auto& dir) { writeFile(dir / "tiles.txt", ""); },
-         "tiles.txt", "tiles.txt.txt"},
-        {"a report name linked to the Map16 file",
+        {"no report yet", [](const auto&) {}, "page.bin", Outcome::reportWritten, fs::file_type::regular, nullptr},
+        {"a longer report from before", [](const auto& dir) { writeFile(dir / "page.txt", std::string(100000, 'x')); },
+         "page.bin", Outcome::reportWritten, fs::file_type::regular, nullptr},
+        {"a folder in the report's place", [](const auto& dir) { fs::create_directory(dir / "page.txt"); }, "page.bin",
+         Outcome::reportNotCreated, fs::file_type::directory, nullptr},
+        {"a report name that takes no bytes",
+         [](const auto& dir) { fs::create_symlink("/dev/full", dir / "page.txt"); }, "page.bin",
+         Outcome::reportNotWritten, fs::file_type::not_found, nullptr},
+        {"both report names are the Map16 file",
          [](const auto& dir) {
-             writeFile(dir / "page.bin", "");
-             std::filesystem::create_symlink(dir / "page.bin", dir / "page.txt");
+             writeFile(dir / "page.txt", "tiles");
+             fs::create_symlink(dir / "page.txt", dir / "page.txt.txt");
          },
-         "page.bin", "page.bin.txt"},
-        {"a report name that is the companion under another name",
-         [](const auto& dir) {
-             writeFile(dir / "page.bin", "");
-             writeFile(dir / "pageG.bin", "");
-             std::filesystem::create_hard_link(dir / "pageG.bin", dir / "page.txt");
-         },
-         "page.bin", "page.bin.txt"},
-        {"a report name that only looks like the Map16 file",
-         [](const auto& dir) {
-             writeFile(dir / "page.bin", "");
-             writeFile(dir / "page.txt", "old report");
-         },
-         "page.bin", "page.txt"},
+         "page.txt", Outcome::reportNotCreated, fs::file_type::regular, "tiles"},
     };
+    const DuplicateSearch search = searchOf({1, 1});
     for (const Case& c : cases) {
         TempDir dir;
         c.prepare(dir.path());
         const std::string entered = (dir / c.entered).string();
-        EXPECT_EQ(reportPath(entered), (dir / c.report).string()) << c.what;
+        EXPECT_EQ(writeReport(entered, search), c.outcome) << c.what;
+        EXPECT_EQ(fs::symlink_status(dir / "page.txt").type(), c.left) << c.what;
+        if (c.left == fs::file_type::regular) {
+            EXPECT_EQ(test::readFile(dir / "page.txt"), c.content ? c.content : reportText(entered, search)) << c.what;
+        }
     }
-}
-
-TEST(ReportPath, IsEmptyWhenBothNamesAreInputFiles) {
-    TempDir dir;
-    writeFile(dir / "tiles.txt", "");
-    std::filesystem::create_symlink(dir / "tiles.txt", dir / "tiles.txt.txt");
-    EXPECT_EQ(reportPath((dir / "tiles.txt").string()), "");
-}
-
-TEST(WriteReport, SaysSoWhenTheReportCannotBeCreated) {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "page.txt");
-    std::ostringstream console;
-    writeReport(console, (dir / "page.bin").string(), searchOf({1, 1}));
-    EXPECT_EQ(console.str(), "  Creating output file...\n  Error: The output file could not be created.\n");
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "support/pairwise_search.h"
 
 namespace tilesift {
 namespace {
@@ -15,9 +19,22 @@ Map16Tile tile(std::uint16_t word, std::uint16_t actsLike = 0) {
     return Map16Tile{{word, word, word, word}, actsLike};
 }
 
-Map16Tiles makeTiles(const std::vector<Map16Tile>& records, bool actsLikeLoaded) {
-    Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(records.size()), actsLikeLoaded);
-    std::copy(records.begin(), records.end(), tiles.tiles.get());
+std::uint16_t littleEndian(std::string_view bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1])
+                                                                                  << 8);
+}
+
+// Tiles made of a Map16 file's bytes and a companion's, low byte first, as
+// the files store them. The 'Acts like' values are filled in whether or
+// not a search is to compare them.
+std::vector<Map16Tile> tilesOf(std::string_view map16, std::string_view actsLike) {
+    std::vector<Map16Tile> tiles(map16.size() / 8);
+    for (std::size_t t = 0; t < tiles.size(); ++t) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            tiles[t].words[k] = littleEndian(map16, 8 * t + 2 * k);
+        }
+        tiles[t].actsLike = littleEndian(actsLike, 2 * t);
+    }
     return tiles;
 }
 
@@ -35,10 +52,8 @@ std::vector<TileNumber> markedOf(const DuplicateSearch& search) {
     return {marked.begin(), marked.end()};
 }
 
-DuplicateSearch search(const std::vector<Map16Tile>& records, bool actsLikeLoaded = false) {
-    std::optional<DuplicateSearch> result = findDuplicates(makeTiles(records, actsLikeLoaded));
-    EXPECT_TRUE(result.has_value());
-    return std::move(*result);
+DuplicateSearch search(const std::vector<Map16Tile>& tiles, bool actsLikeLoaded = false) {
+    return findDuplicates(tiles, actsLikeLoaded).value();
 }
 
 TEST(FindDuplicates, FindsNothingInNoTilesOrOne) {
@@ -61,13 +76,6 @@ TEST(FindDuplicates, PutsAllEqualTilesInTheFirstTilesList) {
     EXPECT_EQ(result.tilesWithDuplicates, 1);
 }
 
-TEST(FindDuplicates, ComparesActsLikeOnlyWhenItWasLoaded) {
-    const std::vector<Map16Tile> records = {tile(3, 0x25), tile(3, 0x130)};
-    EXPECT_EQ(search(records, false).tilesWithDuplicates, 1);
-    EXPECT_EQ(search(records, true).tilesWithDuplicates, 0);
-    EXPECT_EQ(search({tile(3, 0x25), tile(3, 0x25)}, true).tilesWithDuplicates, 1);
-}
-
 TEST(FindDuplicates, TellsBytesInADifferentOrderApart) {
     const Map16Tile a{{0x0102, 0x0304, 0x0506, 0x0708}, 0};
     const Map16Tile b{{0x0201, 0x0403, 0x0605, 0x0807}, 0};
@@ -75,58 +83,91 @@ TEST(FindDuplicates, TellsBytesInADifferentOrderApart) {
     EXPECT_EQ(search({a, b, c}).tilesWithDuplicates, 0);
 }
 
-// The plain tile-by-tile search: every unmarked tile against every later
-// tile, marking each match in the order it is found.
-struct PairwiseResult {
-    Lists lists;
-    std::vector<TileNumber> marked;
-    TileNumber tilesWithDuplicates = 0;
-};
-
-PairwiseResult pairwiseSearch(const std::vector<Map16Tile>& records, bool actsLikeLoaded) {
-    const TileNumber count = static_cast<TileNumber>(records.size());
-    PairwiseResult result;
-    result.lists.resize(records.size());
-    auto isMarked = [&](TileNumber t) {
-        return std::find(result.marked.begin(), result.marked.end(), t) != result.marked.end();
+// Two tiles that differ in one bit of one byte: of the 8 bytes in the Map16
+// file, or of the 2 in the companion, which count only when loaded.
+TEST(FindDuplicates, TellsApartTilesThatDifferInAnyOneComparedByte) {
+    const std::string map16(
+        "\x00\x7F\x80\xFF\x12\x34\xF8\x10"
+        "\x00\x7F\x80\xFF\x12\x34\xF8\x10",
+        16);
+    const std::string actsLike("\x25\x01\x25\x01", 4);
+    struct Case {
+        const char* what;
+        std::size_t byte;  // of the second tile's 8 bytes, then its 2 'Acts like' bytes
+        unsigned char flip;
+        bool equalWithActsLike;
+        bool equalWithoutActsLike;
     };
-    for (TileNumber i = 0; i + 1 < count; ++i) {
-        if (isMarked(i)) continue;
-        for (TileNumber j = i + 1; j < count; ++j) {
-            if (tilesEqual(records[static_cast<std::size_t>(i)], records[static_cast<std::size_t>(j)], actsLikeLoaded)) {
-                result.lists[static_cast<std::size_t>(i)].push_back(j);
-                result.marked.push_back(j);
-            }
+    const Case cases[] = {
+        {"no byte", 0, 0x00, true, true},
+        {"tile byte 0", 0, 0x01, false, false},
+        {"tile byte 1", 1, 0x02, false, false},
+        {"tile byte 2", 2, 0x04, false, false},
+        {"tile byte 3", 3, 0x08, false, false},
+        {"tile byte 4", 4, 0x10, false, false},
+        {"tile byte 5", 5, 0x20, false, false},
+        {"tile byte 6", 6, 0x40, false, false},
+        {"tile byte 7", 7, 0x80, false, false},
+        {"'Acts like' byte 0", 8, 0x01, false, true},
+        {"'Acts like' byte 1", 9, 0x80, false, true},
+    };
+    for (const Case& c : cases) {
+        std::string secondMap16 = map16;
+        std::string secondActsLike = actsLike;
+        char& changed = c.byte < 8 ? secondMap16[8 + c.byte] : secondActsLike[2 + c.byte - 8];
+        changed = static_cast<char>(changed ^ c.flip);
+        const std::vector<Map16Tile> tiles = tilesOf(secondMap16, secondActsLike);
+        for (const bool actsLikeLoaded : {true, false}) {
+            const bool equal = actsLikeLoaded ? c.equalWithActsLike : c.equalWithoutActsLike;
+            const DuplicateSearch result = search(tiles, actsLikeLoaded);
+            EXPECT_EQ(listsOf(result), equal ? (Lists{{1}, {}}) : (Lists{{}, {}}))
+                << c.what << (actsLikeLoaded ? " with" : " without") << " 'Acts like'";
+            EXPECT_EQ(result.tilesWithDuplicates, equal ? 1 : 0)
+                << c.what << (actsLikeLoaded ? " with" : " without") << " 'Acts like'";
         }
     }
-    for (TileNumber t = 0; t < count; ++t) {
-        if (!isMarked(t) && !result.lists[static_cast<std::size_t>(t)].empty()) {
-            ++result.tilesWithDuplicates;
-        }
-    }
-    return result;
 }
 
+// Files whose tiles vary in every one of their 10 bytes, each drawn from
+// two or three values: tiles are copies of a few, some of them with one
+// byte changed, so that groups are large and many tiles differ from a
+// group in a single byte. The search must find what the pairwise search on
+// the raw bytes finds.
 TEST(FindDuplicates, AgreesWithThePairwiseSearchOnRandomFiles) {
     for (unsigned seed = 1; seed <= 300; ++seed) {
         std::mt19937 random(seed);
-        const auto below = [&](unsigned n) { return static_cast<std::uint16_t>(random() % n); };
+        const auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
         const bool actsLikeLoaded = seed % 2 == 0;
-        // Few distinct words and 'Acts like' values, so that groups are large
-        // and some tiles differ only in their 'Acts like' value.
-        std::vector<Map16Tile> pool(1 + below(8));
-        for (Map16Tile& record : pool) {
-            record = Map16Tile{{below(3), below(3), below(2), 0xF810}, 0};
+
+        std::array<std::string, 10> values;  // for each byte of a tile, then of its 'Acts like' value
+        for (std::string& byteValues : values) {
+            byteValues.resize(2 + below(2));
+            for (char& value : byteValues) {
+                value = static_cast<char>(below(256));
+            }
         }
-        const unsigned actsLikeValues = 1 + below(3);
-        std::vector<Map16Tile> records(below(400));
-        for (Map16Tile& record : records) {
-            record = pool[below(static_cast<unsigned>(pool.size()))];
-            record.actsLike = below(actsLikeValues);  // ignored unless loaded
+        const auto anyValue = [&](std::size_t byte) { return values[byte][below(values[byte].size())]; };
+        std::vector<std::string> pool(1 + below(8));
+        for (std::string& pooled : pool) {
+            for (std::size_t byte = 0; byte < values.size(); ++byte) {
+                pooled += anyValue(byte);
+            }
+        }
+        std::string map16;
+        std::string actsLike;
+        for (std::size_t t = below(400); t > 0; --t) {
+            std::string bytes = pool[below(pool.size())];
+            if (below(3) == 0) {
+                const std::size_t byte = below(values.size());
+                bytes[byte] = anyValue(byte);
+            }
+            map16 += bytes.substr(0, 8);
+            actsLike += bytes.substr(8);
         }
 
-        const PairwiseResult expected = pairwiseSearch(records, actsLikeLoaded);
-        const DuplicateSearch result = search(records, actsLikeLoaded);
+        const oracle::PairwiseResult expected =
+            oracle::pairwiseSearch(map16, actsLikeLoaded ? std::optional<std::string_view>(actsLike) : std::nullopt);
+        const DuplicateSearch result = search(tilesOf(map16, actsLike), actsLikeLoaded);
         ASSERT_EQ(listsOf(result), expected.lists) << "seed " << seed;
         ASSERT_EQ(markedOf(result), expected.marked) << "seed " << seed;
         ASSERT_EQ(result.tilesWithDuplicates, expected.tilesWithDuplicates) << "seed " << seed;

@@ -35,7 +35,7 @@ public:
         prefix_ = std::make_unique<TempDir>();
         setenv("WINEPREFIX", prefix_->path().c_str(), 1);
         setenv("WINEDEBUG", "-all", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);  // UTF-8 file names, and the DOS code page 437 on the console
+        setenv("LC_ALL", "C.UTF-8", 1);                    // UTF-8 file names, and the DOS code page 437 on the console
         setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);  // no .NET or browser engine to install
         // One Wine server for all the runs, started outside their limits.
         const ProgramRun server = runProgram({"wineserver", "--persistent"}, fs::temp_directory_path(), "", WINE_START);

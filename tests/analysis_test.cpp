@@ -1,0 +1,162 @@
+#include "analysis/analysis.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/report_text.h"
+#include "support/report_reader.h"
+#include "test_files.h"
+
+namespace tilesift {
+
+// Names for the failure messages.
+static void PrintTo(Stage stage, std::ostream* os) {
+    constexpr const char* NAMES[] = {"companionFound", "companionNotFound", "readingTiles", "searching",
+                                     "writingReport"};
+    *os << NAMES[static_cast<int>(stage)];
+}
+
+static void PrintTo(Outcome outcome, std::ostream* os) {
+    constexpr const char* NAMES[] = {"cannotRead",   "wrongFormat",   "readCutShort",     "notEnoughMemory",
+                                     "noDuplicates", "reportWritten", "reportNotCreated", "reportNotWritten"};
+    *os << NAMES[static_cast<int>(outcome)];
+}
+
+namespace {
+
+const std::string PAGE = "C:\\work\\page1.bin";
+const std::string COMPANION = "C:\\work\\page1G.bin";
+
+// A file served from memory: its bytes, and the size it claims to have
+// (nullopt: it cannot be measured).
+struct ServedFile {
+    std::string bytes;
+    std::optional<std::uint64_t> size;
+};
+
+ServedFile served(const std::string& bytes) {
+    return {bytes, bytes.size()};
+}
+
+std::optional<DuplicateSearch> noMemoryForTheSearch(std::span<const Map16Tile>, bool) {
+    return std::nullopt;
+}
+
+// What one analysis did: the stages it announced, how it ended, and the
+// report it handed over, if any, as text.
+struct Analysis {
+    std::vector<Stage> stages;
+    Outcome outcome{};
+    std::optional<std::string> report;
+};
+
+Analysis analyse(const std::map<std::string, ServedFile>& files, SearchFunction search, Outcome reportOutcome) {
+    Analysis analysis;
+    AnalysisParts parts;
+    parts.open = [&files](std::string_view path) -> std::optional<InputFile> {
+        const auto file = files.find(std::string(path));
+        if (file == files.end()) {
+            return std::nullopt;
+        }
+        return InputFile{std::make_unique<std::istringstream>(file->second.bytes), file->second.size};
+    };
+    parts.search = search;
+    parts.writeReport = [&analysis, reportOutcome](std::string_view map16Path, const DuplicateSearch& found) {
+        std::ostringstream text;
+        writeReportText(text, map16Path, found);
+        analysis.report = text.str();
+        return reportOutcome;
+    };
+    analysis.outcome = analyseFile(
+        PAGE, [&analysis](Stage stage) { analysis.stages.push_back(stage); }, parts);
+    return analysis;
+}
+
+TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
+    using enum Stage;
+    const std::string twoEqualTiles = test::map16Bytes({7, 7});
+    const std::vector<Stage> throughSearch = {companionNotFound, readingTiles, searching};
+    const std::vector<Stage> throughReport = {companionNotFound, readingTiles, searching, writingReport};
+    const std::vector<Stage> withCompanionThroughReport = {companionFound, readingTiles, searching, writingReport};
+    struct Case {
+        const char* what;
+        std::map<std::string, ServedFile> files;
+        std::vector<Stage> stages;
+        Outcome outcome;
+        std::vector<oracle::ReportRow> rows = {};  // of the report handed over; none when empty
+        SearchFunction search = findDuplicates;
+        Outcome reportOutcome = Outcome::reportWritten;
+    };
+    const Case cases[] = {
+        {"no file", {{COMPANION, served("")}}, {}, Outcome::cannotRead},
+        {"not whole tiles", {{PAGE, served(std::string(12, '\0'))}}, {}, Outcome::wrongFormat},
+        {"a size that cannot be measured", {{PAGE, {twoEqualTiles, std::nullopt}}}, {}, Outcome::wrongFormat},
+        {"no tiles", {{PAGE, served("")}}, throughSearch, Outcome::noDuplicates},
+        {"two different tiles", {{PAGE, served(test::map16Bytes({7, 8}))}}, throughSearch, Outcome::noDuplicates},
+        {"two equal tiles", {{PAGE, served(twoEqualTiles)}}, throughReport, Outcome::reportWritten, {{0, {1}}}},
+        {"two equal tiles, different 'Acts like' values",
+         {{PAGE, served(twoEqualTiles)}, {COMPANION, served(test::actsLikeBytes({0x25, 0x130}))}},
+         {companionFound, readingTiles, searching},
+         Outcome::noDuplicates},
+        {"two equal tiles, equal 'Acts like' values",
+         {{PAGE, served(twoEqualTiles)}, {COMPANION, served(test::actsLikeBytes({0x25, 0x25}))}},
+         withCompanionThroughReport,
+         Outcome::reportWritten,
+         {{0, {1}}}},
+        {"two equal tiles, a companion of the wrong size",
+         {{PAGE, served(twoEqualTiles)}, {COMPANION, served(test::actsLikeBytes({0x25, 0x130, 0x25}))}},
+         throughReport,
+         Outcome::reportWritten,
+         {{0, {1}}}},
+        {"no memory for the search",
+         {{PAGE, served(twoEqualTiles)}},
+         throughSearch,
+         Outcome::notEnoughMemory,
+         {},
+         noMemoryForTheSearch},
+        {"a report that cannot be created",
+         {{PAGE, served(twoEqualTiles)}},
+         throughReport,
+         Outcome::reportNotCreated,
+         {{0, {1}}},
+         findDuplicates,
+         Outcome::reportNotCreated},
+        {"a report that cannot be written",
+         {{PAGE, served(twoEqualTiles)}},
+         throughReport,
+         Outcome::reportNotWritten,
+         {{0, {1}}},
+         findDuplicates,
+         Outcome::reportNotWritten},
+        {"a Map16 file cut short",
+         {{PAGE, {test::map16Bytes({7}), 16}}},
+         {companionNotFound, readingTiles},
+         Outcome::readCutShort},
+        {"a companion cut short",
+         {{PAGE, served(twoEqualTiles)}, {COMPANION, {test::actsLikeBytes({0x25}), 4}}},
+         {companionFound, readingTiles},
+         Outcome::readCutShort},
+    };
+    for (const Case& c : cases) {
+        const Analysis analysis = analyse(c.files, c.search, c.reportOutcome);
+        EXPECT_EQ(analysis.stages, c.stages) << c.what;
+        EXPECT_EQ(analysis.outcome, c.outcome) << c.what;
+        ASSERT_EQ(analysis.report.has_value(), !c.rows.empty()) << c.what;
+        if (analysis.report) {
+            const oracle::ReportReading reading = oracle::readReport(analysis.report.value());
+            ASSERT_TRUE(reading.report.has_value()) << c.what << ": " << reading.error;
+            EXPECT_EQ(reading.report.value().map16Path, PAGE) << c.what;
+            EXPECT_EQ(reading.report.value().tileCount, 2) << c.what;
+            EXPECT_EQ(reading.report.value().rows, c.rows) << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tilesift
