@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "named_cases.h"
 #include "program_run.h"
 #include "support/expected_texts.h"
 #include "support/report_reader.h"
@@ -27,13 +28,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::PrintTo;  // names the cases
 using TileNumber = std::int32_t;
 
 // ---------------------------------------------------------------------------
 // A run that accepts the first word typed, with standard input from a file:
 // the pause takes one character.
 
-const std::string CLOSING = "\n Press any key to continue . . . \n";
+const std::string CLOSING = "\n " + PAUSE + "\n";
 
 // A report of 2^23 tiles lists up to about 70 MB of tile numbers; the run
 // takes about a second, several under a loaded machine.
@@ -71,10 +73,6 @@ struct LargeCase {
     int duplicatePercent;  // share of tiles that equal an earlier tile
     bool companion;        // with a companion file; groups 2k and 2k + 1 then share their bytes
 };
-
-void PrintTo(const LargeCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 struct GeneratedFile {
     std::vector<std::uint32_t> groupOf;  // for every tile, the group it belongs to
@@ -233,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(Large, LargeFile,
                          testing::Values(LargeCase{"TwoToThe20HalfDuplicatesWithActsLike", 20, 50, true},
                                          LargeCase{"TwoToThe23NinetyNinePercentDuplicates", 23, 99, false},
                                          LargeCase{"TwoToThe23NoDuplicates", 23, 0, false}),
-                         [](const testing::TestParamInfo<LargeCase>& info) { return info.param.name; });
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift::test
