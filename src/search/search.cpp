@@ -134,27 +134,32 @@ std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, 
     }
 
     // Each duplicate goes to the next free place of its head's list, in
-    // ascending tile order, so every list ends up ascending. A head is
-    // written too, where its own list begins, without moving on: the first
-    // entry of that list, or of a later one, writes over it, and the spare
-    // slot after the lists takes what the last heads write. The store
-    // without a branch keeps a file with many duplicates as fast as one
-    // without (with `if (head != t)`, 2^16 tiles of which half are
+    // ascending tile order, so every list ends up ascending. start[h] keeps
+    // that place for list h and so moves on to where the list ends, which
+    // is where list h + 1 begins; moving the whole array one place on then
+    // gives every list its start back. (A separate array of places, copied
+    // from start, read more plainly but took 4-7% longer at 2^23 tiles, from
+    // first touching its 32 MiB.)
+    //
+    // A head is written too, where its own list begins, without moving on:
+    // the first entry of that list, or of a later one, writes over it, and
+    // the spare slot after the lists takes what the last heads write. The
+    // store without a branch keeps a file with many duplicates as fast as
+    // one without (with `if (head != t)`, 2^16 tiles of which half are
     // duplicates took 20% longer, from 32,768 more mispredicted branches).
     const auto markedCount = static_cast<std::size_t>(start[count]);
     lists.entries = tryAllocate<TileNumber>(markedCount + 1);
-    std::unique_ptr<TileNumber[]> nextMemory = tryAllocate<TileNumber>(count);
-    if (!lists.entries || !nextMemory) {
+    if (!lists.entries) {
         return std::nullopt;
     }
     const std::span<TileNumber> entries(lists.entries.get(), markedCount + 1);
-    const std::span<TileNumber> next(nextMemory.get(), count);
-    std::copy_n(start.begin(), count, next.begin());
     for (std::size_t t = 0; t < count; ++t) {
         const auto head = static_cast<std::size_t>(headOf[t]);
-        entries[static_cast<std::size_t>(next[head])] = static_cast<TileNumber>(t);
-        next[head] += head != t ? 1 : 0;
+        entries[static_cast<std::size_t>(start[head])] = static_cast<TileNumber>(t);
+        start[head] += head != t ? 1 : 0;
     }
+    std::copy_backward(start.begin(), start.end() - 1, start.end());
+    start[0] = 0;
     return search;
 }
 
