@@ -5,9 +5,9 @@
 //
 // It takes the Map16 file's path as its argument instead of a prompt, runs
 // the tool's own analysis with this search, which loads the tiles and
-// writes the report beside the file, and prints the tool's status lines.
-// Exits 1 when the file is not a Map16 file, cannot be read, memory is
-// short or the report fails; 2 on a wrong command line.
+// writes the report beside the file, and prints the tool's console lines
+// for the file. Exits 1 unless the run ends in a report or in no
+// duplicates; 2 on a wrong command line.
 //
 // The search: every tile not yet marked is compared with every later tile;
 // each equal later tile goes into the first free slot of its list and of
@@ -28,6 +28,7 @@
 
 #include "analysis/analysis.h"
 #include "common/allocate.h"
+#include "dialogue/dialogue.h"
 #include "search/search.h"
 
 namespace tilesift {
@@ -97,58 +98,9 @@ std::optional<DuplicateSearch> pairwiseSearch(std::span<const Map16Tile> tiles, 
     return search;
 }
 
-// The tool's console line for each stage as it begins.
-void printStage(Stage stage) {
-    switch (stage) {
-        case Stage::companionFound:
-            std::cout << "  'G' file found.\n";
-            break;
-        case Stage::companionNotFound:
-            std::cout << "  'G' file not found or invalid. 'Acts like' settings will not be read.\n";
-            break;
-        case Stage::readingTiles:
-            std::cout << "  Reading Map16 data...\n";
-            break;
-        case Stage::searching:
-            std::cout << "  Searching for duplicates...\n";
-            break;
-        case Stage::writingReport:
-            std::cout << "  Creating output file...\n";
-            break;
-    }
-    std::cout << std::flush;
-}
-
-// The tool's line for an outcome that completes a run; any other outcome
-// goes to the error stream, and the run fails.
-int finish(std::string_view path, Outcome outcome) {
-    switch (outcome) {
-        case Outcome::noDuplicates:
-            std::cout << "  No duplicates were found.\n";
-            return EXIT_SUCCESS;
-        case Outcome::reportWritten:
-            std::cout << "  File created.\n";
-            return EXIT_SUCCESS;
-        case Outcome::cannotRead:
-        case Outcome::wrongFormat:
-            std::cerr << "pairwise_tilesift: " << path << " is not a Map16 file\n";
-            return EXIT_FAILURE;
-        case Outcome::readCutShort:
-            std::cerr << "pairwise_tilesift: " << path << " cannot be read\n";
-            return EXIT_FAILURE;
-        case Outcome::notEnoughMemory:
-            std::cerr << "pairwise_tilesift: not enough memory\n";
-            return EXIT_FAILURE;
-        case Outcome::reportNotCreated:
-        case Outcome::reportNotWritten:
-            std::cerr << "pairwise_tilesift: the report on " << path << " could not be written\n";
-            return EXIT_FAILURE;
-    }
-    return EXIT_FAILURE;
-}
-
 int run(std::string_view path) {
-    return finish(path, analyseFile(path, printStage, AnalysisParts{.search = pairwiseSearch}));
+    const Outcome outcome = analyseWithConsoleLines(path, std::cout, AnalysisParts{.search = pairwiseSearch});
+    return outcome == Outcome::noDuplicates || outcome == Outcome::reportWritten ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "analysis/analysis.h"
 #include "dialogue/read_word.h"
 
 namespace tilesift {
@@ -87,15 +86,14 @@ bool refusesFile(Outcome outcome) {
     return outcome == Outcome::cannotRead || outcome == Outcome::wrongFormat;
 }
 
-// Analyses one entered path with its console lines: each stage's as it
-// begins, then the outcome's.
-Outcome analyseWithConsoleLines(std::string_view path, std::ostream& out) {
-    const Outcome outcome = analyseFile(path, [&out](Stage stage) { printStage(out, stage); });
+}  // namespace
+
+Outcome analyseWithConsoleLines(std::string_view map16Path, std::ostream& out, const AnalysisParts& parts) {
+    const Outcome outcome = analyseFile(
+        map16Path, [&out](Stage stage) { printStage(out, stage); }, parts);
     printOutcome(out, outcome);
     return outcome;
 }
-
-}  // namespace
 
 void runDialogue(std::istream& in, std::ostream& out) {
     printIntroduction(out);

@@ -2,6 +2,9 @@
 
 #include <istream>
 #include <ostream>
+#include <string_view>
+
+#include "analysis/analysis.h"
 
 namespace tilesift {
 
@@ -10,5 +13,10 @@ namespace tilesift {
 // stages and outcome, then the closing blank line and single space. The
 // run's console texts are all here; only the pause prints its own.
 void runDialogue(std::istream& in, std::ostream& out);
+
+// The analysis of the Map16 file at the entered path `map16Path` with its
+// console lines: each stage's as it begins, then the outcome's (for a
+// refused file, the error with its hints and a blank line).
+Outcome analyseWithConsoleLines(std::string_view map16Path, std::ostream& out, const AnalysisParts& parts = {});
 
 }  // namespace tilesift
