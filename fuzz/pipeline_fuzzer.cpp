@@ -35,8 +35,7 @@ constexpr std::string_view MAP16_PATH = "C:\\work\\page1.bin";
 constexpr std::string_view COMPANION_PATH = "C:\\work\\page1G.bin";
 
 // The input being analysed, what its files call for, and what the
-// analysis did with them. A search is a plain function, so the search
-// below finds them here.
+// analysis did with them.
 struct Run {
     const PipelineInput* input = nullptr;
     std::size_t tileCount = 0;
@@ -45,7 +44,6 @@ struct Run {
     bool duplicatesFound = false;
     int reports = 0;  // how many times a report was handed over
 };
-Run current;
 
 template <typename List>
 std::string listText(const List& list) {
@@ -61,7 +59,7 @@ std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
                                       static_cast<unsigned char>(bytes[offset + 1]) << 8);
 }
 
-void checkLoadedTiles(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+void checkLoadedTiles(const Run& current, std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
     const PipelineInput& input = *current.input;
     if (tiles.size() != current.tileCount || actsLikeLoaded != current.actsLikeLoaded) {
         fail(std::to_string(tiles.size()) + " tiles to search " + (actsLikeLoaded ? "with" : "without") +
@@ -106,9 +104,9 @@ void checkAgainstPairwise(const DuplicateSearch& search, const oracle::PairwiseR
 
 // The tool's search, with the tiles it is given checked against the files'
 // bytes and its result against the pairwise search.
-std::optional<DuplicateSearch> checkedSearch(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+std::optional<DuplicateSearch> checkedSearch(Run& current, std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
     ++current.searches;
-    checkLoadedTiles(tiles, actsLikeLoaded);
+    checkLoadedTiles(current, tiles, actsLikeLoaded);
     std::optional<DuplicateSearch> search = findDuplicates(tiles, actsLikeLoaded);
     if (!search) {
         fail("no memory for the search of " + std::to_string(tiles.size()) + " tiles");
@@ -160,7 +158,7 @@ void checkReport(std::string_view text, std::string_view path, const DuplicateSe
     }
 }
 
-Outcome checkedReport(std::string_view map16Path, const DuplicateSearch& search) {
+Outcome checkedReport(Run& current, std::string_view map16Path, const DuplicateSearch& search) {
     ++current.reports;
     std::ostringstream text;
     writeReportText(text, map16Path, search);
@@ -187,12 +185,15 @@ void run(const PipelineInput& input) {
         }
         return InputFile{std::make_unique<std::istringstream>(file->second), file->second.size()};
     };
-    parts.search = checkedSearch;
-    parts.writeReport = checkedReport;
-
     const bool wholeTiles = input.map16.size() % 8 == 0;
-    current = Run{&input, input.map16.size() / 8,
-                  wholeTiles && input.companion && input.companion->size() == 2 * (input.map16.size() / 8)};
+    Run current{&input, input.map16.size() / 8,
+                wholeTiles && input.companion && input.companion->size() == 2 * (input.map16.size() / 8)};
+    parts.search = [&current](std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+        return checkedSearch(current, tiles, actsLikeLoaded);
+    };
+    parts.writeReport = [&current](std::string_view map16Path, const DuplicateSearch& search) {
+        return checkedReport(current, map16Path, search);
+    };
     std::vector<Stage> stages;
     const Outcome outcome = analyseFile(
         MAP16_PATH, [&stages](Stage stage) { stages.push_back(stage); }, parts);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -30,7 +31,8 @@ struct DuplicateSearch {
 std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
 
 // How a whole analysis searches: findDuplicates, or a stand-in.
-using SearchFunction = std::optional<DuplicateSearch> (*)(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
+using SearchFunction =
+    std::function<std::optional<DuplicateSearch>(std::span<const Map16Tile> tiles, bool actsLikeLoaded)>;
 
 // The later tiles equal to tile `tile`, ascending; empty unless `tile`
 // heads a group.
