@@ -1,10 +1,14 @@
 #include "report/report_text.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace tilesift {
 
@@ -12,19 +16,60 @@ namespace {
 
 constexpr std::string_view SEPARATOR = "-------------|------------------------ --- -- -";
 
-// Text is gathered in blocks of about this size before it goes to the file.
+// Text is gathered in blocks of this size before it goes to the file.
 constexpr std::size_t BLOCK_SIZE = 1 << 16;
 
-// Appends `number` in upper-case hexadecimal, without prefix or leading zeros.
-void appendHex(std::string& text, TileNumber number) {
+// Room beyond a full block for what is appended between two checks of
+// whether the block is full: at most a row's start, its first tile number
+// and its end, 76 characters.
+constexpr std::size_t PIECE_ROOM = 128;
+
+// Writes `number` at `out` in upper-case hexadecimal, without prefix or
+// leading zeros, and returns where it ends; `number` is not negative.
+char* writeHex(char* out, TileNumber number) {
     auto value = static_cast<std::uint32_t>(number);
-    std::array<char, 8> digits{};
-    std::size_t first = digits.size();
+    const int digits = std::max(1, (static_cast<int>(std::bit_width(value)) + 3) / 4);
+    char* const end = out + digits;
+    char* digit = end;
     do {
-        digits[--first] = "0123456789ABCDEF"[value & 0xF];
+        *--digit = "0123456789ABCDEF"[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    text.append(digits.data() + first, digits.size() - first);
+    return end;
+}
+
+// The report's rows, gathered into one reused block that goes to the stream
+// whenever it is full, so that a report of any size takes only a block of
+// memory. Written into directly rather than appended to a std::string,
+// which checks its room at every piece: that took 0.57 ms instead of
+// 0.35 ms for the text of 2^16 tiles (report_text_bench).
+struct TextBlock {
+    std::ostream& report;
+    std::vector<char> chars = std::vector<char>(BLOCK_SIZE + PIECE_ROOM);
+    char* end = chars.data();  // where the next character goes
+};
+
+void append(TextBlock& block, std::string_view text) {
+    std::memcpy(block.end, text.data(), text.size());
+    block.end += text.size();
+}
+
+void appendHex(TextBlock& block, TileNumber number) {
+    block.end = writeHex(block.end, number);
+}
+
+// Hands the block to the stream once it is full.
+void flushFullBlock(TextBlock& block) {
+    const auto size = static_cast<std::size_t>(block.end - block.chars.data());
+    if (size >= BLOCK_SIZE) {
+        block.report.write(block.chars.data(), static_cast<std::streamsize>(size));
+        block.end = block.chars.data();
+    }
+}
+
+void appendHex(std::string& text, TileNumber number) {
+    std::array<char, 8> digits{};
+    text.append(digits.data(), writeHex(digits.data(), number));
 }
 
 void appendDecimal(std::string& text, TileNumber value) {
@@ -47,10 +92,10 @@ std::string_view fillSpaces(TileNumber tile) {
     return "";
 }
 
-void appendHeader(std::string& text, std::string_view map16Path, const DuplicateSearch& search) {
+std::string headerOf(std::string_view map16Path, const DuplicateSearch& search) {
     const TileNumber tileCount = search.lists.tileCount;
     const TileNumber withDuplicates = search.tilesWithDuplicates;
-    text += "Duplicate tiles found in ";
+    std::string text = "Duplicate tiles found in ";
     text += map16Path;
     text +=
         "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
@@ -65,47 +110,38 @@ void appendHeader(std::string& text, std::string_view map16Path, const Duplicate
     text += withDuplicates == 1 ? ") has" : ") have";
     text += " one or more duplicates.\n\n Tile number | List of duplicates\n";
     text += SEPARATOR;
+    return text;
 }
 
-// Hands the text gathered so far to the stream once it fills a block, so
-// that a report of any size takes only a block of memory.
-void flushFullBlock(std::ostream& report, std::string& text) {
-    if (text.size() >= BLOCK_SIZE) {
-        report.write(text.data(), static_cast<std::streamsize>(text.size()));
-        text.clear();
+void appendRow(TextBlock& block, TileNumber tile, std::span<const TileNumber> duplicates) {
+    append(block, "\n        ");
+    appendHex(block, tile);
+    append(block, fillSpaces(tile));
+    append(block, " | ");
+    appendHex(block, duplicates.front());
+    for (const TileNumber duplicate : duplicates.subspan(1)) {
+        append(block, ", ");
+        appendHex(block, duplicate);
+        flushFullBlock(block);
     }
-}
-
-void appendRow(std::ostream& report, std::string& text, TileNumber tile, std::span<const TileNumber> duplicates) {
-    text += "\n        ";
-    appendHex(text, tile);
-    text += fillSpaces(tile);
-    text += " | ";
-    for (std::size_t i = 0; i < duplicates.size(); ++i) {
-        if (i > 0) {
-            text += ", ";
-        }
-        appendHex(text, duplicates[i]);
-        flushFullBlock(report, text);
-    }
-    text += '\n';
-    text += SEPARATOR;
+    append(block, "\n");
+    append(block, SEPARATOR);
 }
 
 }  // namespace
 
 void writeReportText(std::ostream& report, std::string_view map16Path, const DuplicateSearch& search) {
-    std::string text;
-    text.reserve(BLOCK_SIZE + 64);
-    appendHeader(text, map16Path, search);
+    const std::string header = headerOf(map16Path, search);
+    report.write(header.data(), static_cast<std::streamsize>(header.size()));
+    TextBlock block{report};
     for (TileNumber tile = 0; tile < search.lists.tileCount && report; ++tile) {
         const std::span<const TileNumber> duplicates = duplicatesOf(search.lists, tile);
         if (!duplicates.empty()) {
-            appendRow(report, text, tile, duplicates);
-            flushFullBlock(report, text);
+            appendRow(block, tile, duplicates);
+            flushFullBlock(block);
         }
     }
-    report.write(text.data(), static_cast<std::streamsize>(text.size()));
+    report.write(block.chars.data(), static_cast<std::streamsize>(block.end - block.chars.data()));
 }
 
 }  // namespace tilesift
