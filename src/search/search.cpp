@@ -37,12 +37,17 @@ std::uint64_t hashKey(const TileKey& key) {
     return hash;
 }
 
-// One slot of the table of group heads: the head's key beside its number,
-// so that a probe never has to look at the tiles themselves.
+bool operator==(const TileKey& a, const TileKey& b) {
+    return a.words == b.words && a.actsLike == b.actsLike;
+}
+
+// One slot of the table of group heads: the head's number beside a tag of
+// its key's hash, so that a probe looks at the head's tile only when the
+// tags match. (Slots that held the whole key took 16 bytes instead of 8:
+// at 2^16 tiles 192 more pages to fault in and fill, 0.3 ms of a whole run.)
 struct Slot {
-    std::uint64_t words;
+    std::uint32_t tag;
     TileNumber head;  // EMPTY for a free slot
-    std::uint16_t actsLike;
 };
 
 // Open addressing with linear probing; at least a third of the slots stay
@@ -59,21 +64,30 @@ std::optional<HeadTable> makeHeadTable(std::size_t tileCount) {
         return std::nullopt;
     }
     table.slots = {table.memory.get(), capacity};
-    std::fill(table.slots.begin(), table.slots.end(), Slot{0, EMPTY, 0});
+    std::fill(table.slots.begin(), table.slots.end(), Slot{0, EMPTY});
     return table;
 }
 
-// The first slot to probe for a key: the hash scaled to the capacity.
+// The first slot to probe for a key: the high half of its hash scaled to
+// the capacity.
 std::size_t homeSlot(const HeadTable& table, std::uint64_t hash) {
     return static_cast<std::size_t>((hash >> 32) * table.slots.size() >> 32);
 }
 
-// The slot that holds the head of `key`'s group, or the free slot where
-// that head belongs.
-Slot& slotFor(HeadTable& table, const TileKey& key) {
-    std::size_t slot = homeSlot(table, hashKey(key));
+// The tag of a key in its slot: the low half of its hash.
+std::uint32_t tagOf(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash);
+}
+
+// The slot that holds the head of the group of `key`, whose hash is
+// `hash`, or the free slot where that head belongs.
+Slot& slotFor(HeadTable& table, std::span<const Map16Tile> tiles, bool actsLikeLoaded, const TileKey& key,
+              std::uint64_t hash) {
+    const std::uint32_t tag = tagOf(hash);
+    std::size_t slot = homeSlot(table, hash);
     while (table.slots[slot].head != EMPTY &&
-           (table.slots[slot].words != key.words || table.slots[slot].actsLike != key.actsLike)) {
+           (table.slots[slot].tag != tag ||
+            keyOf(tiles[static_cast<std::size_t>(table.slots[slot].head)], actsLikeLoaded) != key)) {
         slot = slot + 1 == table.slots.size() ? 0 : slot + 1;
     }
     return table.slots[slot];
@@ -97,10 +111,11 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<
         // Whether a tile repeats an earlier one is what a file with many
         // duplicates makes unpredictable, so neither case takes a branch: a
         // free slot takes the tile as its head, and rewriting a taken slot
-        // with its own key and head changes nothing.
-        Slot& found = slotFor(*table, key);
+        // with its own tag and head changes nothing.
+        const std::uint64_t hash = hashKey(key);
+        Slot& found = slotFor(*table, tiles, actsLikeLoaded, key, hash);
         const TileNumber head = found.head == EMPTY ? static_cast<TileNumber>(t) : found.head;
-        found = Slot{key.words, head, key.actsLike};
+        found = Slot{tagOf(hash), head};
         headOf[t] = head;
         listSizes[static_cast<std::size_t>(head)] += head != static_cast<TileNumber>(t) ? 1 : 0;
     }
