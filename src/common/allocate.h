@@ -6,11 +6,22 @@
 
 namespace tilesift {
 
+// Has the system map the pages of the `bytes` bytes at `memory` into the
+// process in one call, instead of one page fault at a time as each page is
+// first written; does nothing where the system has no such call, or when
+// the call fails (the pages then fault in as usual).
+void populatePages(void* memory, std::size_t bytes);
+
 // An uninitialised array of `count` elements, or null when there is not
-// enough memory for it.
+// enough memory for it. Its pages are populated at once: every array the
+// tool allocates is written in full straight away (POPULATE_GAIN).
 template <typename T>
 std::unique_ptr<T[]> tryAllocate(std::size_t count) {
-    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+    std::unique_ptr<T[]> array(new (std::nothrow) T[count]);
+    if (array) {
+        populatePages(array.get(), count * sizeof(T));
+    }
+    return array;
 }
 
 }  // namespace tilesift
