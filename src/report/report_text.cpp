@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace tilesift {
 
@@ -43,10 +43,12 @@ char* writeHex(char* out, TileNumber number) {
 // memory. Written into directly rather than appended to a std::string,
 // which checks its room at every piece: that took 0.57 ms instead of
 // 0.35 ms for the text of 2^16 tiles (report_text_bench).
+// Left uninitialised, so that a small report touches no more of it than
+// it fills.
 struct TextBlock {
     std::ostream& report;
-    std::vector<char> chars = std::vector<char>(BLOCK_SIZE + PIECE_ROOM);
-    char* end = chars.data();  // where the next character goes
+    std::unique_ptr<char[]> chars = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE + PIECE_ROOM);
+    char* end = chars.get();  // where the next character goes
 };
 
 void append(TextBlock& block, std::string_view text) {
@@ -60,10 +62,10 @@ void appendHex(TextBlock& block, TileNumber number) {
 
 // Hands the block to the stream once it is full.
 void flushFullBlock(TextBlock& block) {
-    const auto size = static_cast<std::size_t>(block.end - block.chars.data());
+    const auto size = static_cast<std::size_t>(block.end - block.chars.get());
     if (size >= BLOCK_SIZE) {
-        block.report.write(block.chars.data(), static_cast<std::streamsize>(size));
-        block.end = block.chars.data();
+        block.report.write(block.chars.get(), static_cast<std::streamsize>(size));
+        block.end = block.chars.get();
     }
 }
 
@@ -141,7 +143,7 @@ void writeReportText(std::ostream& report, std::string_view map16Path, const Dup
             flushFullBlock(block);
         }
     }
-    report.write(block.chars.data(), static_cast<std::streamsize>(block.end - block.chars.data()));
+    report.write(block.chars.get(), static_cast<std::streamsize>(block.end - block.chars.get()));
 }
 
 }  // namespace tilesift

@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace {
 
 // How far ahead of the tile being placed its slot is fetched into the
 // cache, so that a table larger than the cache does not wait on memory.
+// Halfway there, the tile that the slot names is fetched too.
 constexpr std::size_t PREFETCH_DISTANCE = 16;
 
 // What the search compares of a tile: its 8 bytes and, when loaded, its
@@ -102,17 +104,35 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<
     if (!table) {
         return false;
     }
+    // The hashes of tile t and of the tiles after it whose slots have been
+    // fetched: tile u's at hashes[u % PREFETCH_DISTANCE]. Kept rather than
+    // made again when the tile's turn comes, which saved 0.1 ms at 2^16.
+    std::array<std::uint64_t, PREFETCH_DISTANCE> hashes{};
+    for (std::size_t u = 0; u < std::min(PREFETCH_DISTANCE, tiles.size()); ++u) {
+        hashes[u] = hashKey(keyOf(tiles[u], actsLikeLoaded));
+    }
     for (std::size_t t = 0; t < tiles.size(); ++t) {
+        const std::uint64_t hash = hashes[t % PREFETCH_DISTANCE];
         if (t + PREFETCH_DISTANCE < tiles.size()) {
-            const TileKey ahead = keyOf(tiles[t + PREFETCH_DISTANCE], actsLikeLoaded);
-            __builtin_prefetch(&table->slots[homeSlot(*table, hashKey(ahead))]);
+            const std::uint64_t ahead = hashKey(keyOf(tiles[t + PREFETCH_DISTANCE], actsLikeLoaded));
+            __builtin_prefetch(&table->slots[homeSlot(*table, ahead)]);
+            hashes[t % PREFETCH_DISTANCE] = ahead;
+        }
+        // By now the slot of the tile halfway ahead is in the cache: fetch
+        // the tile it names, which that tile is compared with when the tags
+        // match. Without this, a whole run on 2^23 tiles with half of them
+        // duplicates took 5% longer (632 instead of 604 ms of processor
+        // time), waiting on those tiles.
+        if (t + PREFETCH_DISTANCE / 2 < tiles.size()) {
+            const Slot& halfway =
+                table->slots[homeSlot(*table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
+            __builtin_prefetch(&tiles[static_cast<std::size_t>(std::max(halfway.head, 0))]);
         }
         const TileKey key = keyOf(tiles[t], actsLikeLoaded);
         // Whether a tile repeats an earlier one is what a file with many
         // duplicates makes unpredictable, so neither case takes a branch: a
         // free slot takes the tile as its head, and rewriting a taken slot
         // with its own tag and head changes nothing.
-        const std::uint64_t hash = hashKey(key);
         Slot& found = slotFor(*table, tiles, actsLikeLoaded, key, hash);
         const TileNumber head = found.head == EMPTY ? static_cast<TileNumber>(t) : found.head;
         found = Slot{tagOf(hash), head};
