@@ -15,8 +15,9 @@ import sys
 
 WIDTH, HEIGHT = 720, 480
 LEFT, RIGHT, TOP, BOTTOM = 80, 190, 50, 60
-COLOURS = {"tilesift": "#1f77b4", "pairwise": "#d62728", "cat": "#7f7f7f"}
-LABELS = {"tilesift": "tilesift", "pairwise": "pairwise search", "cat": "cat"}
+COLOURS = {"tilesift": "#1f77b4", "before": "#9467bd", "floor": "#2ca02c", "pairwise": "#d62728", "cat": "#7f7f7f"}
+LABELS = {"tilesift": "tilesift", "before": "tilesift before", "floor": "floor", "pairwise": "pairwise search",
+          "cat": "cat"}
 
 
 def read_series(path):

@@ -21,8 +21,9 @@ of them), and times on each file:
 
 Wall time is the median of several runs (fewer for the larger files), the
 programs taking turns; minor page faults are the median of the same runs,
-from the children's resource usage; peak memory is the maximum resident set
-size of one more run, from /usr/bin/time -v (Debian package `time`). Before
+from the children's resource usage; peak memory is the least maximum
+resident set size of 5 more runs, from /usr/bin/time -v (Debian package
+`time`). Before
 the timed runs, each program runs once on the file: tilesift must report
 what the file holds, and pairwise_tilesift and the --before tool must write
 a report equal to tilesift's.
@@ -63,6 +64,8 @@ PAIRWISE_MAX_LOG2 = 16
 # Timed runs of the tool, the floor and cat, and of the pairwise program, per size.
 RUNS = {8: 51, 12: 31, 14: 31, 15: 31, 16: 31, 20: 9, 23: 5}
 PAIRWISE_RUNS = {8: 51, 12: 11, 14: 11, 15: 5, 16: 3}
+# Runs for the peak memory of each program on each file.
+RSS_RUNS = 5
 SHARES = [(50, "about half of the tiles copies of random earlier tiles"), (0, "no duplicates")]
 
 MIB = 1 << 20
@@ -193,12 +196,14 @@ def measure_file(programs, work, log2, duplicate_percent):
                 runs[program].append(spawn(command))
     results = {}
     for program, command in commands.items():
-        rss = max_rss_bytes(command, work)
+        # The least of a few runs: what else the measuring adds only ever adds.
+        rss = min(max_rss_bytes(command, work) for _ in range(RSS_RUNS))
         times = [seconds for seconds, _ in runs[program]]
         faults = [faults for _, faults in runs[program]]
         results[program] = (statistics.median(times), len(times), statistics.median(faults), rss)
     for leftover in os.listdir(work):
-        os.remove(os.path.join(work, leftover))
+        if not leftover.endswith(".program"):
+            os.remove(os.path.join(work, leftover))
     return results
 
 
@@ -344,6 +349,12 @@ def main():
     tables = []
     try:
         os.chdir(work)
+        # Every program runs from a copy made the same way: how a program's
+        # file came into the page cache (written by the linker or copied)
+        # changes how many of its pages each fault maps, and so its peak
+        # memory, by up to 100 KiB.
+        programs = {program: shutil.copy(path, os.path.join(work, f"{program}.program"))
+                    for program, path in programs.items()}
         for duplicate_percent, description in SHARES:
             rows = []
             for log2 in sizes:
