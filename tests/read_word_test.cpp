@@ -74,8 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         QuotedCase{"DoubleWithSpaces", "\"C:\\My Hacks\\level.bin\"\r\n", WINDOWS, {"C:\\My Hacks\\level.bin"}},
         QuotedCase{"DoubleWithoutSpaces", "\"a.bin\"\n", WINDOWS, {"a.bin"}},
-        QuotedCase{"SingleAsGnomeTerminalDropsIt", "'/home/me/My Hacks/level.bin' \n", POSIX,
-                   {"/home/me/My Hacks/level.bin"}},
+        QuotedCase{
+            "SingleAsGnomeTerminalDropsIt", "'/home/me/My Hacks/level.bin' \n", POSIX, {"/home/me/My Hacks/level.bin"}},
         QuotedCase{"EscapedApostrophe", "'/home/me/it'\\''s.bin' \n", POSIX, {"/home/me/it's.bin"}},
         QuotedCase{"EscapedApostropheLast", "'it'\\'''\n", POSIX, {"it'"}},
         QuotedCase{"OtherQuoteInside", "'say \"hi\".bin' \"it's.bin\"", POSIX, {"say \"hi\".bin", "it's.bin"}},
@@ -108,9 +108,7 @@ TEST(ReadWord, AppliesTheLimitsToTheQuotedPath) {
         {"500 escaped apostrophes", "'" + apostrophes + "' next", {std::string(MAX_PATH_LENGTH, '\''), "next"}},
         {"501 escaped apostrophes", "'" + apostrophes + "'\\''' next", {"<too long>", "next"}},
         {"closed just within reach", "\"" + std::string(MAX_QUOTED_SPAN - 1, 'x') + "\" next", {"<too long>", "next"}},
-        {"closed beyond reach",
-         "\"" + std::string(MAX_QUOTED_SPAN, 'x') + " a\" next",
-         {"<too long>", "a\"", "next"}},
+        {"closed beyond reach", "\"" + std::string(MAX_QUOTED_SPAN, 'x') + " a\" next", {"<too long>", "a\"", "next"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(allWords(c.input), c.words) << c.what;
@@ -122,7 +120,6 @@ TEST(ReadWord, EndsAtTheEndOfTheInput) {
     EXPECT_EQ(allWords(" \n\t "), std::vector<std::string>{});
     EXPECT_EQ(allWords("last.bin"), std::vector<std::string>{"last.bin"});
 }
-
 
 // A word is refused with more than MAX_PATH_LENGTH characters, or with
 // more bytes than that many characters take (4 each); either way it is

@@ -36,7 +36,9 @@ int takeByte(PromptInput& input) {
 
 // Puts `bytes` back in front of the input.
 void giveBack(PromptInput& input, std::string_view bytes) {
-    input.readAhead.replace(0, input.next, bytes);
+    std::string rest = input.readAhead.substr(input.next);
+    input.readAhead.assign(bytes);
+    input.readAhead += rest;
     input.next = 0;
 }
 
@@ -83,8 +85,7 @@ std::optional<Word> readQuoted(PromptInput& input) {
     const std::string line = restOfLine(input);
     std::optional<QuotedPath> quoted = closedQuote(line, quote);
     if (!quoted) {
-        giveBack(input, line);
-        giveBack(input, std::string_view(&quote, 1));
+        giveBack(input, quote + line);
         return std::nullopt;
     }
     giveBack(input, std::string_view(line).substr(quoted->length));
