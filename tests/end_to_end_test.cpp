@@ -45,6 +45,18 @@ ToolRun runToolWith(const std::vector<std::string>& arguments, const fs::path& f
     return runProgram(command, folder, typed);
 }
 
+// The folder as a Windows program under Wine sees it: on drive Z:.
+std::string windowsPath(const fs::path& folder) {
+    std::string path = "Z:" + folder.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// The folder as the tool under test names it: on drive Z: under Wine.
+std::string nativeFolder(const fs::path& folder) {
+    return toolUnderTest().windows ? windowsPath(folder) : folder.string();
+}
+
 // ---------------------------------------------------------------------------
 // Files in the folder, to see what a run changed.
 
@@ -184,6 +196,32 @@ TEST(LongPath, FiveHundredCharactersAreAccepted) {
     writeLongestPath(folder.path());
 
     const ToolRun run = runTool(folder.path(), longestPath() + "\n");
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
+    EXPECT_EQ(run.status, "exit status 0");
+}
+
+// An absolute path beyond Windows' old limit of 260 characters, within the
+// tool's own of 500.
+TEST(LongPath, AbsolutePathBeyondTheOldWindowsLimitIsAccepted) {
+    TempDir folder;
+    const std::string separator = toolUnderTest().windows ? "\\" : "/";
+    const std::size_t folderLength = nativeFolder(folder.path()).size();
+    ASSERT_LT(folderLength, 150u);
+    // Folders of 99 characters below the test's folder, then a name that makes 480 in all.
+    std::string relative;
+    for (char c : {'a', 'b', 'c'}) {
+        relative += std::string(99, c) + "/";
+    }
+    relative += std::string(480 - folderLength - 1 - relative.size() - 4, 'e') + ".bin";
+    fs::create_directories((folder / relative).parent_path());
+    writeFile(folder / relative, "");
+    std::string native = relative;
+    std::replace(native.begin(), native.end(), '/', separator[0]);
+    const std::string typed = nativeFolder(folder.path()) + separator + native;
+    ASSERT_EQ(typed.size(), 480u);
+
+    const ToolRun run = runTool(folder.path(), typed + "\n");
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
     EXPECT_EQ(run.status, "exit status 0");
@@ -369,13 +407,6 @@ struct NameCase {
 
 class Names : public testing::TestWithParam<NameCase> {};
 
-// The folder as a Windows program under Wine sees it: on drive Z:.
-std::string windowsPath(const fs::path& folder) {
-    std::string path = "Z:" + folder.string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string withFolder(std::string text, const fs::path& folder) {
     const std::string placeholder = "%FOLDER%";
     if (const std::size_t at = text.find(placeholder); at != std::string::npos) {
@@ -429,11 +460,6 @@ enum class Platform { any, windows, posix };
 
 bool runsOn(Platform platform) {
     return platform == Platform::any || (platform == Platform::windows) == toolUnderTest().windows;
-}
-
-// The folder as the tool under test names it: on drive Z: under Wine.
-std::string nativeFolder(const fs::path& folder) {
-    return toolUnderTest().windows ? windowsPath(folder) : folder.string();
 }
 
 std::string withNativeFolder(std::string text, const fs::path& folder) {
