@@ -4,6 +4,7 @@
 #include "dialogue/arguments.h"
 #include "dialogue/command_line.h"
 #include "dialogue/console_input.h"
+#include "dialogue/console_output.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/pause.h"
 #include "dialogue/process_setup.h"
@@ -36,14 +37,16 @@ int main(int argc, char** argv) {
 
     const std::unique_ptr<std::streambuf> consoleInput = tilesift::openConsoleInput();
     std::istream in(consoleInput ? consoleInput.get() : std::cin.rdbuf());
+    const std::unique_ptr<std::streambuf> consoleOutput = tilesift::openConsoleOutput();
+    std::ostream out(consoleOutput ? consoleOutput.get() : std::cout.rdbuf());
     int status = 0;
     if (commandLine.paths.empty()) {
-        tilesift::runDialogue(in, std::cout, tilesift::pathQuotes());
-    } else if (!tilesift::analysePaths(commandLine.paths, std::cout)) {
+        tilesift::runDialogue(in, out, tilesift::pathQuotes());
+    } else if (!tilesift::analysePaths(commandLine.paths, out)) {
         status = SOME_FILE_NOT_ANALYSED;
     }
     if (commandLine.pause) {
-        tilesift::pauseForKey(in, std::cout);
+        tilesift::pauseForKey(in, out);
     }
     return status;
 }
