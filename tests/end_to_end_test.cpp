@@ -94,8 +94,9 @@ struct Files {
 
 const std::string TWO_EQUAL_TILES = map16Bytes({7, 7});
 
-// A path of 501 characters, one more than the tool takes.
-const std::string OVER_THE_LIMIT = std::string(497, 'x') + ".bin";
+// A path of 501 characters, one more than the tool takes, and its folders.
+const std::string OVER_THE_LIMIT_FOLDERS = std::string(200, 'x') + "/" + std::string(200, 'y');
+const std::string OVER_THE_LIMIT = OVER_THE_LIMIT_FOLDERS + "/" + std::string(95, 'z') + ".bin";
 
 // ---------------------------------------------------------------------------
 // The whole dialogue.
@@ -640,8 +641,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"somedir.bin"},
                       BANNER + typedPath("somedir.bin") + CANNOT_READ + CLOSING,
                       "exit status 1"},
+        // The file is there: only the limit refuses it.
         ArgumentsCase{"OverTheLimit",
-                      TILES,
+                      {{{OVER_THE_LIMIT, TWO_EQUAL_TILES}}, {OVER_THE_LIMIT_FOLDERS}},
                       {OVER_THE_LIMIT},
                       BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + CLOSING,
                       "exit status 1"},
