@@ -24,13 +24,25 @@ std::string describeStatus(int status) {
 
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
+std::string readAll(std::FILE* file) {
+    std::string text;
+    std::rewind(file);
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, count);
+    }
+    return text;
+}
+
 }  // namespace
 
 ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                       const std::string& typed, const RunLimits& limits) {
     File in(std::tmpfile(), std::fclose);
     File out(std::tmpfile(), std::fclose);
-    if (!in || !out || std::fwrite(typed.data(), 1, typed.size(), in.get()) != typed.size() ||
+    File err(std::tmpfile(), std::fclose);
+    if (!in || !out || !err || std::fwrite(typed.data(), 1, typed.size(), in.get()) != typed.size() ||
         std::fflush(in.get()) != 0) {
         ADD_FAILURE() << "cannot prepare the standard input and output files";
         return {};
@@ -49,7 +61,7 @@ ProgramRun runProgram(const std::vector<std::string>& command, const std::filesy
     }
     if (child == 0) {
         if (chdir(folder.c_str()) != 0 || dup2(fileno(in.get()), STDIN_FILENO) < 0 ||
-            dup2(fileno(out.get()), STDOUT_FILENO) < 0) {
+            dup2(fileno(out.get()), STDOUT_FILENO) < 0 || dup2(fileno(err.get()), STDERR_FILENO) < 0) {
             _exit(127);
         }
         const rlimit fileLimit{limits.failingWritesBeyond, limits.failingWritesBeyond};
@@ -71,12 +83,8 @@ ProgramRun runProgram(const std::vector<std::string>& command, const std::filesy
     }
     ProgramRun run;
     run.status = describeStatus(status);
-    std::rewind(out.get());
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, out.get())) > 0) {
-        run.console.append(buffer, count);
-    }
+    run.console = readAll(out.get());
+    run.errors = readAll(err.get());
     return run;
 }
 

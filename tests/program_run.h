@@ -9,9 +9,11 @@
 namespace tilesift::test {
 
 // What a finished run of a program left: everything it wrote to its
-// standard output, and how it ended ("exit status 0", "killed by signal 9").
+// standard output and to its standard error, and how it ended ("exit status
+// 0", "killed by signal 9").
 struct ProgramRun {
     std::string console;
+    std::string errors;
     std::string status;
 };
 
