@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "common/allocate.h"
+#include "search/tile_hash.h"
 
 namespace tilesift {
 
@@ -16,32 +16,6 @@ namespace {
 // cache, so that a table larger than the cache does not wait on memory.
 // Halfway there, the tile that the slot names is fetched too.
 constexpr std::size_t PREFETCH_DISTANCE = 16;
-
-// What the search compares of a tile: its 8 bytes and, when loaded, its
-// 'Acts like' value.
-struct TileKey {
-    std::uint64_t words;
-    std::uint16_t actsLike;
-};
-
-TileKey keyOf(const Map16Tile& tile, bool actsLikeLoaded) {
-    return {std::bit_cast<std::uint64_t>(tile.words), actsLikeLoaded ? tile.actsLike : std::uint16_t{0}};
-}
-
-std::uint64_t hashKey(const TileKey& key) {
-    std::uint64_t hash = key.words ^ key.actsLike * 0x9E3779B97F4A7C15ULL;
-    // Final mix of a 64-bit hash: every input bit reaches every output bit.
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ULL;
-    hash ^= hash >> 33;
-    return hash;
-}
-
-bool operator==(const TileKey& a, const TileKey& b) {
-    return a.words == b.words && a.actsLike == b.actsLike;
-}
 
 // One slot of the table of group heads: the head's number beside a tag of
 // its key's hash, so that a probe looks at the head's tile only when the
