@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "common/ending_signals.h"
 #include "report/report_draft.h"
 
 namespace tilesift {
@@ -25,11 +26,8 @@ std::atomic<char*> pendingPath{nullptr};
 std::atomic<int> pendingInPlace{-1};
 static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-// Removes the draft, then ends the process as the signal would have: the
-// handler was installed with SA_RESETHAND, so the signal, raised again, is
-// taken with its default action once the handler returns.
+// Removes the draft, then ends the process as the signal would have (see
+// handleEndingSignals).
 extern "C" void removeDraftAndEnd(int signal) {
     if (const int inPlace = pendingInPlace.load(); inPlace >= 0) {
         static_cast<void>(ftruncate(inPlace, 0));
@@ -54,29 +52,11 @@ void watchSignals(const ReportDraft& draft, std::unique_ptr<char[]> room) {
     room[path.size()] = '\0';
     pendingInPlace.store(draft.temporary.empty() ? static_cast<int>(draft.handle) : -1);
     pendingPath.store(room.release());
-    struct sigaction action {};
-    action.sa_handler = removeDraftAndEnd;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    sigemptyset(&action.sa_mask);
-    for (const int signal : ENDING_SIGNALS) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    for (const int signal : ENDING_SIGNALS) {
-        struct sigaction previous {};
-        // A signal the process was started to ignore stays ignored.
-        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-            sigaction(signal, &action, nullptr);
-        }
-    }
+    handleEndingSignals(removeDraftAndEnd);
 }
 
 void unwatchSignals() {
-    for (const int signal : ENDING_SIGNALS) {
-        struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == removeDraftAndEnd) {
-            std::signal(signal, SIG_DFL);
-        }
-    }
+    stopHandlingEndingSignals(removeDraftAndEnd);
     pendingInPlace.store(-1);
     std::unique_ptr<char[]>(pendingPath.exchange(nullptr)).reset();
 }

@@ -84,7 +84,8 @@ std::filesystem::path draftName(const std::filesystem::path& report, int attempt
     std::filesystem::path file = ".";
     file += report.filename();
     if (attempt > 0) {
-        file += "." + std::to_string(attempt);
+        file += ".";
+        file += std::to_string(attempt);
     }
     file += ".tilesift-tmp";
     return name / file;
