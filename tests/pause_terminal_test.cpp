@@ -3,6 +3,7 @@
 // and then one key, as a user at the keyboard would.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -59,6 +60,39 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, PauseOnTerminal,
                                          KeyCase{"ArrowKeyOfSeveralBytes", "\x1b[A"},
                                          // In one write with the path: on the terminal before the prompt.
                                          KeyCase{"KeyTypedAheadIsDropped", "x", "y"}),
+                         testing::PrintToStringParamName());
+
+// A signal from elsewhere during the pause (`kill`, `timeout`, a closed
+// terminal tab): the terminal's settings are put back, and the tool ends
+// as the signal ends a program.
+struct SignalCase {
+    std::string name;
+    int signal;
+};
+
+class SignalDuringPause : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalDuringPause, RestoresTheTerminalAndEndsByTheSignal) {
+    TempDir folder;
+    writeFile(folder / "empty.bin", "");
+    PseudoTerminal terminal;
+    const std::string settingsBefore = terminal.settings();
+    RunningTool tool(terminal, folder.path(), {TILESIFT_PROGRAM});
+
+    std::string shown;
+    ASSERT_TRUE(terminal.readUntil(shown, PROMPT, 5s)) << shown;
+    terminal.type("empty.bin\n");
+    ASSERT_TRUE(terminal.readUntil(shown, PAUSE, 5s)) << shown;
+    ASSERT_NE(terminal.settings(), settingsBefore) << "the pause left the terminal's settings as they were";
+
+    tool.sendSignal(GetParam().signal);
+    EXPECT_EQ(tool.waitForExit(terminal, shown, 2s), "killed by signal " + std::to_string(GetParam().signal));
+    EXPECT_EQ(terminal.settings(), settingsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, SignalDuringPause,
+                         testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                         SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT}),
                          testing::PrintToStringParamName());
 
 }  // namespace
