@@ -6,12 +6,15 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -351,6 +354,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_symlink("tiles.bin", folder / "tiles.bin.txt");
                                },
                                "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+                    // The report replaces the link's target; the link stays.
+                    ReportCase{"ReportNameLinksToAnOlderReport",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   fs::create_directory(folder / "old");
+                                   writeFile(folder / "old/report.txt", std::string(5000, 'o'));
+                                   fs::create_symlink("old/report.txt", folder / "tiles.txt");
+                               },
+                               "tiles.bin", REPORTED, "old/report.txt"},
                     ReportCase{"ReportNameIsAFolder",
                                [](const fs::path& folder) {
                                    tilesBin(folder);
@@ -518,6 +530,9 @@ TEST_P(SpecialFiles, AreTurnedAwayAtOnce) {
     }
     TempDir folder;
     param.makeFiles(folder.path());
+    if (IsSkipped()) {
+        return;
+    }
     auto expected = folderContents(folder.path());
 
     const auto start = std::chrono::steady_clock::now();
@@ -537,6 +552,13 @@ TEST_P(SpecialFiles, AreTurnedAwayAtOnce) {
 
 void makeFifo(const fs::path& path) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// A character device like /dev/null; making one takes root's rights.
+void makeNullDevice(const fs::path& path) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -564,10 +586,13 @@ INSTANTIATE_TEST_SUITE_P(
                             makeFifo(folder / "tiles.txt");
                         },
                         "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+        // A device of the test's own, so that a tool that replaced it would
+        // not replace one the system needs.
         SpecialFileCase{"DeviceAsReport",
                         [](const fs::path& folder) {
                             tilesBin(folder);
-                            fs::create_symlink("/dev/null", folder / "tiles.txt");
+                            makeNullDevice(folder / "device");
+                            fs::create_symlink("device", folder / "tiles.txt");
                         },
                         "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
         SpecialFileCase{"WindowsDeviceAsMap16File", [](const fs::path&) {}, "NUL", CANNOT_READ + PROMPT, "", true}),

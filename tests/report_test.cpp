@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -130,9 +132,20 @@ TEST(WriteReport, WritesTheWholeReportOrSaysWhyNot) {
              fs::create_symlink(fs::path("old") / "report.txt", dir / "page.txt");
          },
          "page.bin", Outcome::reportWritten, fs::file_type::symlink, nullptr},
-        // The device is no report: neither it nor the link is touched.
-        {"a link to a device", [](const auto& dir) { fs::create_symlink("/dev/full", dir / "page.txt"); }, "page.bin",
-         Outcome::reportNotCreated, fs::file_type::symlink, nullptr},
+        // Neither is a report, and neither is touched (a FIFO without a
+        // reader does not hold the writing up). The device is one of the
+        // test's own where it may make one, so that a faulty tool would not
+        // replace one the system needs; a FIFO otherwise.
+        {"a FIFO in the report's place", [](const auto& dir) { mkfifo((dir / "page.txt").c_str(), 0644); }, "page.bin",
+         Outcome::reportNotCreated, fs::file_type::fifo, nullptr},
+        {"a link to a device",
+         [](const auto& dir) {
+             if (mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {  // like /dev/full
+                 mkfifo((dir / "device").c_str(), 0644);
+             }
+             fs::create_symlink("device", dir / "page.txt");
+         },
+         "page.bin", Outcome::reportNotCreated, fs::file_type::symlink, nullptr},
         {"both report names are the Map16 file",
          [](const auto& dir) {
              writeFile(dir / "page.txt", "tiles");
