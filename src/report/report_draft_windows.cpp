@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "report/report_draft.h"
@@ -79,6 +80,22 @@ bool mayWriteInPlace(DWORD error) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE;
 }
 
+// The path of the file that `file` is open on, after every link on the
+// way to it; nullopt when it cannot be told.
+std::optional<std::filesystem::path> finalPath(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length >= path.size()) {
+        path.resize(length);
+        length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    }
+    if (length == 0 || length >= path.size()) {
+        return std::nullopt;
+    }
+    path.resize(length);
+    return std::filesystem::path(path);
+}
+
 HANDLE handleOf(const ReportDraft& draft) {
     return reinterpret_cast<HANDLE>(draft.handle);
 }
@@ -101,9 +118,9 @@ bool cutTo(const ReportDraft& draft, std::uint64_t size) {
 std::optional<ReportDraft> openDraft(const std::filesystem::path& report) {
     ReportDraft draft;
     draft.report = report;
-    std::unique_ptr<wchar_t[]> room = roomForName(report);
     // The report as it stands, looked at as the open file itself: a pipe or
-    // a device (NUL, CON) is no report.
+    // a device (NUL, CON) is no report. Opening it follows links, so that
+    // the draft goes beside a link's target and replaces that.
     const HANDLE existing = CreateFileW(report.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     BY_HANDLE_FILE_INFORMATION information{};
@@ -116,6 +133,12 @@ std::optional<ReportDraft> openDraft(const std::filesystem::path& report) {
         CloseHandle(existing);
         return std::nullopt;
     }
+    if (existing != INVALID_HANDLE_VALUE) {
+        if (std::optional<std::filesystem::path> target = finalPath(existing)) {
+            draft.report = std::move(*target);
+        }
+    }
+    std::unique_ptr<wchar_t[]> room = roomForName(draft.report);
 
     HANDLE file = openTemporary(draft);
     if (file != INVALID_HANDLE_VALUE) {
