@@ -161,10 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                                PROMPT + WRONG_FORMAT + PROMPT + CLOSING},
                     // Saved as "UTF-8 with BOM": the mark at the start of the input is skipped,
                     // anywhere else it is part of the word.
-                    PromptCase{"ByteOrderMarkBeforeThePath", EMPTY_FILE, "\xEF\xBB\xBF" "empty.bin\r\n",
+                    PromptCase{"ByteOrderMarkBeforeThePath", EMPTY_FILE,
+                               "\xEF\xBB\xBF"
+                               "empty.bin\r\n",
                                PROMPT + EMPTY_ACCEPTED},
                     PromptCase{"ByteOrderMarkOnlyAtTheStart", EMPTY_FILE,
-                               "\xEF\xBB\xBF" "missing.bin\n\xEF\xBB\xBF" "empty.bin\nempty.bin\n",
+                               "\xEF\xBB\xBF"
+                               "missing.bin\n\xEF\xBB\xBF"
+                               "empty.bin\nempty.bin\n",
                                PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
                     PromptCase{"ByteOrderMarkAlone", EMPTY_FILE, "\xEF\xBB\xBF", PROMPT + CLOSING},
                     PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + CLOSING},
@@ -516,8 +520,8 @@ struct SpecialFileCase {
     std::string name;
     std::function<void(const fs::path& folder)> makeFiles;
     std::string typed;
-    std::string console;  // after the prompt
-    std::string report;   // where the report on two equal tiles goes; empty: none
+    std::string console;   // after the prompt
+    std::string report;    // where the report on two equal tiles goes; empty: none
     bool windows = false;  // Windows names a device its own way; there are no FIFOs there
 };
 
@@ -563,39 +567,39 @@ void makeNullDevice(const fs::path& path) {
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, SpecialFiles,
-    testing::Values(
-        SpecialFileCase{"FifoAsMap16File", [](const fs::path& folder) { makeFifo(folder / "fifo.bin"); }, "fifo.bin",
-                        CANNOT_READ + PROMPT, ""},
-        SpecialFileCase{"DeviceAsMap16File", [](const fs::path&) {}, "/dev/zero", CANNOT_READ + PROMPT, ""},
-        SpecialFileCase{"FifoAsCompanion",
-                        [](const fs::path& folder) {
-                            tilesBin(folder);
-                            makeFifo(folder / "tilesG.bin");
-                        },
-                        "tiles.bin", REPORTED, "tiles.txt"},
-        // Empty, as an empty Map16 file's companion must be, but no file.
-        SpecialFileCase{"DeviceAsCompanion",
-                        [](const fs::path& folder) {
-                            writeFile(folder / "empty.bin", "");
-                            fs::create_symlink("/dev/null", folder / "emptyG.bin");
-                        },
-                        "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES, ""},
-        SpecialFileCase{"FifoAsReport",
-                        [](const fs::path& folder) {
-                            tilesBin(folder);
-                            makeFifo(folder / "tiles.txt");
-                        },
-                        "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
-        // A device of the test's own, so that a tool that replaced it would
-        // not replace one the system needs.
-        SpecialFileCase{"DeviceAsReport",
-                        [](const fs::path& folder) {
-                            tilesBin(folder);
-                            makeNullDevice(folder / "device");
-                            fs::create_symlink("device", folder / "tiles.txt");
-                        },
-                        "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
-        SpecialFileCase{"WindowsDeviceAsMap16File", [](const fs::path&) {}, "NUL", CANNOT_READ + PROMPT, "", true}),
+    testing::Values(SpecialFileCase{"FifoAsMap16File", [](const fs::path& folder) { makeFifo(folder / "fifo.bin"); },
+                                    "fifo.bin", CANNOT_READ + PROMPT, ""},
+                    SpecialFileCase{"DeviceAsMap16File", [](const fs::path&) {}, "/dev/zero", CANNOT_READ + PROMPT, ""},
+                    SpecialFileCase{"FifoAsCompanion",
+                                    [](const fs::path& folder) {
+                                        tilesBin(folder);
+                                        makeFifo(folder / "tilesG.bin");
+                                    },
+                                    "tiles.bin", REPORTED, "tiles.txt"},
+                    // Empty, as an empty Map16 file's companion must be, but no file.
+                    SpecialFileCase{"DeviceAsCompanion",
+                                    [](const fs::path& folder) {
+                                        writeFile(folder / "empty.bin", "");
+                                        fs::create_symlink("/dev/null", folder / "emptyG.bin");
+                                    },
+                                    "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES, ""},
+                    SpecialFileCase{"FifoAsReport",
+                                    [](const fs::path& folder) {
+                                        tilesBin(folder);
+                                        makeFifo(folder / "tiles.txt");
+                                    },
+                                    "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+                    // A device of the test's own, so that a tool that replaced it would
+                    // not replace one the system needs.
+                    SpecialFileCase{"DeviceAsReport",
+                                    [](const fs::path& folder) {
+                                        tilesBin(folder);
+                                        makeNullDevice(folder / "device");
+                                        fs::create_symlink("device", folder / "tiles.txt");
+                                    },
+                                    "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+                    SpecialFileCase{"WindowsDeviceAsMap16File", [](const fs::path&) {}, "NUL", CANNOT_READ + PROMPT, "",
+                                    true}),
     testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
@@ -672,8 +676,8 @@ TEST_P(FailedWrite, KeepsThePreviousReportOrLeavesNone) {
     }
     const auto before = folderContents(folder.path());
 
-    const ToolRun run = runTool(folder.path(), "small/many.bin\n",
-                                {.failingWritesBeyond = small.mounted() ? RUNAWAY_OUTPUT : 1024});
+    const ToolRun run =
+        runTool(folder.path(), "small/many.bin\n", {.failingWritesBeyond = small.mounted() ? RUNAWAY_OUTPUT : 1024});
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING));
     EXPECT_EQ(run.status, "exit status 0");

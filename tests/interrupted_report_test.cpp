@@ -46,15 +46,6 @@ std::string pairedTiles() {
     return bytes;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct SignalCase {
     std::string name;
     int signal;
@@ -107,7 +98,8 @@ TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
     // leave its end behind.
     const std::string previous = "the previous report\n" + std::string(report_->size() + 100000, 'o');
     std::mt19937 random(static_cast<unsigned>(signal));
-    std::uniform_int_distribution<long> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(writeTime_).count());
+    std::uniform_int_distribution<long> delay(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(writeTime_).count());
     int interrupted = 0;
     for (int round = 0; round < 6; ++round) {
         TempDir folder;
@@ -131,9 +123,8 @@ TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
         EXPECT_EQ(names, (std::vector<std::string>{"tiles.bin", "tiles.txt"})) << "round " << round;
         const std::string left = readFile(folder / "tiles.txt");
         EXPECT_TRUE(left == previous || left == *report_)
-            << "round " << round << ": a report of " << left.size() << " bytes, beginning "
-            << left.substr(0, 40) << "; the previous one has " << previous.size() << ", the new one "
-            << report_->size();
+            << "round " << round << ": a report of " << left.size() << " bytes, beginning " << left.substr(0, 40)
+            << "; the previous one has " << previous.size() << ", the new one " << report_->size();
     }
     EXPECT_GT(interrupted, 0) << "every run ended before the signal came";
 }

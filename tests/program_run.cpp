@@ -1,8 +1,8 @@
 #include "program_run.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,8 +53,8 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
         if (setrlimit(RLIMIT_FSIZE, &fileLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0) {
             _exit(127);
         }
-        if (limits.unprivileged && getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 ||
-                                                     setuid(NOBODY) != 0)) {
+        if (limits.unprivileged && getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
             _exit(127);
         }
         alarm(limits.seconds);

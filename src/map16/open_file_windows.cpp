@@ -1,80 +1,34 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
-#include <istream>
 #include <memory>
-#include <streambuf>
 
 #include "map16/open_file.h"
+#include "map16/read_buffer.h"
 
 namespace tilesift {
 
 namespace {
 
-// Bytes read into the buffer at a time; reads of at least this many go
-// straight to the reader's memory.
-constexpr DWORD BUFFER_SIZE = 16 * 1024;
-
 // Reads an open file handle, which it owns.
-class HandleBuffer : public std::streambuf {
+class HandleBuffer final : public ReadBuffer {
 public:
-    explicit HandleBuffer(HANDLE file) : file_(file), buffer_(std::make_unique<char[]>(BUFFER_SIZE)) {}
+    explicit HandleBuffer(HANDLE file) : file_(file) {}
     ~HandleBuffer() override { CloseHandle(file_); }
     HandleBuffer(const HandleBuffer&) = delete;
     HandleBuffer& operator=(const HandleBuffer&) = delete;
 
-protected:
-    int_type underflow() override {
-        if (gptr() == egptr()) {
-            const std::size_t count = readSome(buffer_.get(), BUFFER_SIZE);
-            setg(buffer_.get(), buffer_.get(), buffer_.get() + count);
-            if (count == 0) {
-                return traits_type::eof();
-            }
-        }
-        return traits_type::to_int_type(*gptr());
-    }
-
-    std::streamsize xsgetn(char* bytes, std::streamsize count) override {
-        const auto wanted = static_cast<std::size_t>(count);
-        std::size_t done = std::min(wanted, static_cast<std::size_t>(egptr() - gptr()));
-        std::memcpy(bytes, gptr(), done);
-        gbump(static_cast<int>(done));
-        while (done < wanted) {
-            if (wanted - done < BUFFER_SIZE) {
-                const auto rest = static_cast<std::streamsize>(wanted - done);
-                return static_cast<std::streamsize>(done) + std::streambuf::xsgetn(bytes + done, rest);
-            }
-            const std::size_t got = readSome(bytes + done, static_cast<DWORD>(std::min<std::size_t>(wanted - done, 1u << 30)));
-            if (got == 0) {
-                break;
-            }
-            done += got;
-        }
-        return static_cast<std::streamsize>(done);
-    }
-
 private:
-    // Up to `count` bytes; 0 at the end of the file or on a read error.
-    std::size_t readSome(char* bytes, DWORD count) const {
+    std::size_t readSome(char* bytes, std::size_t count) override {
         DWORD got = 0;
-        if (!ReadFile(file_, bytes, count, &got, nullptr)) {
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        if (!ReadFile(file_, bytes, wanted, &got, nullptr)) {
             return 0;
         }
         return got;
     }
 
     HANDLE file_;
-    std::unique_ptr<char[]> buffer_;
-};
-
-class HandleStream : public std::istream {
-public:
-    explicit HandleStream(HANDLE file) : std::istream(nullptr), buffer_(file) { rdbuf(&buffer_); }
-
-private:
-    HandleBuffer buffer_;
 };
 
 }  // namespace
@@ -95,7 +49,7 @@ std::optional<InputFile> openRegularFile(const std::filesystem::path& name) {
     }
     InputFile input;
     input.size = std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
-    input.bytes = std::make_unique<HandleStream>(file);
+    input.bytes = std::make_unique<BufferedStream<HandleBuffer>>(file);
     return input;
 }
 

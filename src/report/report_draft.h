@@ -18,12 +18,12 @@ namespace tilesift {
 // file, or empty and remove a report written in place, before the process
 // ends as the signal would end it.
 struct ReportDraft {
-    std::intptr_t handle = -1;                 // the file written to: a descriptor, or a Windows handle
-    std::filesystem::path report;              // the file the draft becomes
-    std::filesystem::path temporary;           // empty when the report is written in place
-    std::uint64_t written = 0;                 // bytes in the file so far
+    std::intptr_t handle = -1;                  // the file written to: a descriptor, or a Windows handle
+    std::filesystem::path report;               // the file the draft becomes
+    std::filesystem::path temporary;            // empty when the report is written in place
+    std::uint64_t written = 0;                  // bytes in the file so far
     std::optional<std::uint64_t> replacedSize;  // the size of a report written over in place
-    bool failed = false;                       // a write failed; nothing more is written
+    bool failed = false;                        // a write failed; nothing more is written
 };
 
 // The name of a temporary file for `report` that says what it is, such as

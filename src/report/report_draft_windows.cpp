@@ -121,8 +121,9 @@ std::optional<ReportDraft> openDraft(const std::filesystem::path& report) {
     // The report as it stands, looked at as the open file itself: a pipe or
     // a device (NUL, CON) is no report. Opening it follows links, so that
     // the draft goes beside a link's target and replaces that.
-    const HANDLE existing = CreateFileW(report.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE existing =
+        CreateFileW(report.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     BY_HANDLE_FILE_INFORMATION information{};
     if (existing == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) {
         return std::nullopt;
@@ -194,8 +195,8 @@ bool finishDraft(ReportDraft& draft) {
         return false;
     }
     closeDraft(draft);
-    if (draft.failed || (!draft.temporary.empty() && !MoveFileExW(draft.temporary.c_str(), draft.report.c_str(),
-                                                                  MOVEFILE_REPLACE_EXISTING))) {
+    if (draft.failed || (!draft.temporary.empty() &&
+                         !MoveFileExW(draft.temporary.c_str(), draft.report.c_str(), MOVEFILE_REPLACE_EXISTING))) {
         discardDraft(draft);
         return false;
     }
