@@ -9,7 +9,7 @@ namespace {
 
 // Bytes read into the buffer at a time; reads of at least this many go
 // straight to the reader's memory.
-constexpr std::size_t BUFFER_SIZE = 16 * 1024;
+constexpr std::size_t BUFFER_SIZE = std::size_t{16} * 1024;
 
 }  // namespace
 
