@@ -37,3 +37,7 @@ printf 'C:\\J\xc3\xbcrgen\\\xe3\x83\xa6.bin tiles\xc3\xa9 \xe3\x83\xa6\xe3\x83\x
 printf '\x80\x80abc a\x80\x80\x80bcd \xff\xfeab\xc3 \xc3' >stray-bytes
 { repeat x 500; printf '\n'; repeat y 501; printf ' next.bin'; } >longest-and-too-long
 { repeat $'\xc3\xa9' 500; printf ' a'; repeat $'\x80' 2000; } >too-many-bytes
+cat >quotes <<'END'
+"C:\My Hacks\a.bin" "" "q.bin
+'/home/me/My Hacks/it'\''s.bin' "a b"c 'x
+END

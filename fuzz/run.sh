@@ -10,7 +10,7 @@ target=$1
 seconds=${2:-60}
 case "$target" in
   pipeline) max_len=8192 ;;  # up to 1024 tiles
-  word) max_len=4096 ;;      # words past the limit of 500 characters of 4 bytes
+  word) max_len=10000 ;;     # words past the limit of 500 characters of 4 bytes, quotes closed out of reach
   *) echo "usage: $0 pipeline|word [SECONDS]" >&2; exit 2 ;;
 esac
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/expected_texts.h"
 #include "terminal.h"
@@ -79,6 +81,32 @@ TEST(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
     ASSERT_TRUE(waitToSee(terminal, shown, "Press any key")) << visible(shown);
     EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
     EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"), asWritten(twoEqualTilesReport(name)));
+
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";
+    terminal.type("x");
+    EXPECT_EQ(tool.waitForExit(terminal, shown, 8s), "exit status 0") << visible(shown);
+}
+
+// A file dropped onto the program's icon: Explorer starts it with the
+// file's path as its argument, in a console window of its own.
+TEST(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
+    const std::string name = "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.bin";
+    TempDir folder;
+    writeFile(folder / name, map16Bytes({7, 7}));
+    std::string path = "Z:" + (folder / name).string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    std::vector<std::string> command = toolUnderTest().command;
+    command.push_back(path);
+    PseudoTerminal terminal;
+    RunningTool tool(terminal, folder.path(), command);
+
+    std::string shown;
+    ASSERT_TRUE(waitToSee(terminal, shown, "Press any key")) << visible(shown);
+    // The path as if typed at the prompt, in the console's own characters.
+    EXPECT_NE(visible(shown).find(PROMPT + path + "\r"), std::string::npos) << visible(shown);
+    EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
+    EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"), asWritten(twoEqualTilesReport(path)));
 
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";

@@ -47,6 +47,25 @@ ToolRun runTool(const fs::path& folder, const std::string& typed, const RunLimit
     return runProgram(toolUnderTest().command, folder, typed, limits);
 }
 
+// A run with `arguments` after the program's name.
+ToolRun runToolWith(const std::vector<std::string>& arguments, const fs::path& folder, const std::string& typed) {
+    std::vector<std::string> command = toolUnderTest().command;
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runProgram(command, folder, typed);
+}
+
+// The folder as a Windows program under Wine sees it: on drive Z:.
+std::string windowsPath(const fs::path& folder) {
+    std::string path = "Z:" + folder.string();
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// The folder as the tool under test names it: on drive Z: under Wine.
+std::string nativeFolder(const fs::path& folder) {
+    return toolUnderTest().windows ? windowsPath(folder) : folder.string();
+}
+
 // ---------------------------------------------------------------------------
 // Files in the folder, to see what a run changed.
 
@@ -85,6 +104,10 @@ struct Files {
 };
 
 const std::string TWO_EQUAL_TILES = map16Bytes({7, 7});
+
+// A path of 501 characters, one more than the tool takes, and its folders.
+const std::string OVER_THE_LIMIT_FOLDERS = std::string(200, 'x') + "/" + std::string(200, 'y');
+const std::string OVER_THE_LIMIT = OVER_THE_LIMIT_FOLDERS + "/" + std::string(95, 'z') + ".bin";
 
 // ---------------------------------------------------------------------------
 // The whole dialogue.
@@ -147,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PromptCase{"EveryWhitespaceSeparates", EMPTY_FILE, "a.bin\tb.bin\vc.bin\fd.bin\r\nempty.bin\r\n",
                                PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT +
                                    CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"QuotesAreKept", EMPTY_FILE, "\"empty.bin\"\nempty.bin\n",
+                    PromptCase{"QuotedWithoutSpaces", EMPTY_FILE, "\"empty.bin\"\n", PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"UnclosedQuoteIsKept", EMPTY_FILE, "\"empty.bin\nempty.bin\n",
                                PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
                     PromptCase{"FoldersAreNotRead",
                                {{{"empty.bin", ""}}, {"somedir", "somedir.bin"}},
@@ -196,6 +220,32 @@ TEST(LongPath, FiveHundredCharactersAreAccepted) {
     writeLongestPath(folder.path());
 
     const ToolRun run = runTool(folder.path(), longestPath() + "\n");
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
+    EXPECT_EQ(run.status, "exit status 0");
+}
+
+// An absolute path beyond Windows' old limit of 260 characters, within the
+// tool's own of 500.
+TEST(LongPath, AbsolutePathBeyondTheOldWindowsLimitIsAccepted) {
+    TempDir folder;
+    const std::string separator = toolUnderTest().windows ? "\\" : "/";
+    const std::size_t folderLength = nativeFolder(folder.path()).size();
+    ASSERT_LT(folderLength, 150u);
+    // Folders of 99 characters below the test's folder, then a name that makes 480 in all.
+    std::string relative;
+    for (char c : {'a', 'b', 'c'}) {
+        relative += std::string(99, c) + "/";
+    }
+    relative += std::string(480 - folderLength - 1 - relative.size() - 4, 'e') + ".bin";
+    fs::create_directories((folder / relative).parent_path());
+    writeFile(folder / relative, "");
+    std::string native = relative;
+    std::replace(native.begin(), native.end(), '/', separator[0]);
+    const std::string typed = nativeFolder(folder.path()) + separator + native;
+    ASSERT_EQ(typed.size(), 480u);
+
+    const ToolRun run = runTool(folder.path(), typed + "\n");
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
     EXPECT_EQ(run.status, "exit status 0");
@@ -390,13 +440,6 @@ struct NameCase {
 
 class Names : public testing::TestWithParam<NameCase> {};
 
-// The folder as a Windows program under Wine sees it: on drive Z:.
-std::string windowsPath(const fs::path& folder) {
-    std::string path = "Z:" + folder.string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string withFolder(std::string text, const fs::path& folder) {
     const std::string placeholder = "%FOLDER%";
     if (const std::size_t at = text.find(placeholder); at != std::string::npos) {
@@ -440,6 +483,276 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"OtherCase", "page1.bin", "PAGE1.BIN", "", "PAGE1.txt", true},
                     // PAGE1.txt would be the input itself.
                     NameCase{"InputNamedTxtInOtherCase", "page1.txt", "PAGE1.TXT", "", "PAGE1.TXT.txt", true}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Paths dropped into the window, which terminals quote: a quote that begins
+// a word and closes on its line makes one path of what is between.
+
+enum class Platform { any, windows, posix };
+
+bool runsOn(Platform platform) {
+    return platform == Platform::any || (platform == Platform::windows) == toolUnderTest().windows;
+}
+
+std::string withNativeFolder(std::string text, const fs::path& folder) {
+    const std::string placeholder = "%FOLDER%";
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), nativeFolder(folder));
+    }
+    return text;
+}
+
+struct QuotedCase {
+    std::string name;
+    std::vector<std::string> files;  // Map16 files of two equal tiles, below the folder
+    std::string typed;               // "%FOLDER%" stands for the folder as the tool names it
+    std::string console;             // after the banner, up to the closing
+    std::string shown;               // the path in the report's header
+    std::string report;              // where the report goes, below the folder
+    Platform platform = Platform::any;
+};
+
+class QuotedAtThePrompt : public testing::TestWithParam<QuotedCase> {};
+
+TEST_P(QuotedAtThePrompt, IsOnePath) {
+    const QuotedCase& param = GetParam();
+    if (!runsOn(param.platform)) {
+        GTEST_SKIP() << "quoted as on another platform";
+    }
+    TempDir folder;
+    for (const std::string& file : param.files) {
+        fs::create_directories((folder / file).parent_path());
+        writeFile(folder / file, TWO_EQUAL_TILES);
+    }
+    auto expected = folderContents(folder.path());
+
+    const ToolRun run = runTool(folder.path(), withNativeFolder(param.typed, folder.path()));
+
+    EXPECT_EQ(run.console, asWritten(BANNER + param.console + CLOSING));
+    EXPECT_EQ(run.status, "exit status 0");
+    expected[param.report] = "file: " + asWritten(twoEqualTilesReport(withNativeFolder(param.shown, folder.path())));
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, QuotedAtThePrompt,
+    testing::Values(
+        // As the console and Windows Terminal drop a path with spaces.
+        QuotedCase{"DoubleQuotedWithSpaces",
+                   {"My Hacks/level.bin"},
+                   "\"%FOLDER%\\My Hacks\\level.bin\"\r\n",
+                   PROMPT + REPORTED,
+                   "%FOLDER%\\My Hacks\\level.bin",
+                   "My Hacks/level.txt",
+                   Platform::windows},
+        // As GNOME Terminal drops every path: in single quotes, then a space.
+        QuotedCase{"SingleQuotedWithSpaces",
+                   {"My Hacks/level.bin"},
+                   "'%FOLDER%/My Hacks/level.bin' \n",
+                   PROMPT + REPORTED,
+                   "%FOLDER%/My Hacks/level.bin",
+                   "My Hacks/level.txt",
+                   Platform::posix},
+        QuotedCase{"SingleQuotedApostrophe",
+                   {"it's.bin"},
+                   "'%FOLDER%/it'\\''s.bin' \n",
+                   PROMPT + REPORTED,
+                   "%FOLDER%/it's.bin",
+                   "it's.txt",
+                   Platform::posix},
+        QuotedCase{
+            "QuotedWithoutSpaces", {"tiles.bin"}, "\"tiles.bin\"\n", PROMPT + REPORTED, "tiles.bin", "tiles.txt"},
+        // Without its closing quote a word is read as before, quote and all.
+        QuotedCase{"UnclosedQuoteNamesAFile",
+                   {"\"q.bin"},
+                   "\"q.bin\n",
+                   PROMPT + REPORTED,
+                   "\"q.bin",
+                   "\"q.txt",
+                   Platform::posix},
+        QuotedCase{"TwoOnOneLineFirstGoodIsUsed",
+                   {"My Hacks/a.bin", "My Hacks/b.bin"},
+                   "\"My Hacks/missing.bin\" \"My Hacks/a.bin\" \"My Hacks/b.bin\"\n",
+                   PROMPT + CANNOT_READ + PROMPT + REPORTED,
+                   "My Hacks/a.bin",
+                   "My Hacks/a.txt"}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Paths on the command line, as a file dropped onto the program, "Send to"
+// and scripts hand them over: each shown as if typed at the prompt.
+
+std::string typedPath(const std::string& path) {
+    return PROMPT + path + "\n";
+}
+
+// The closing without the pause.
+const std::string CLOSING_WITHOUT_PAUSE = "\n ";
+
+struct ArgumentsCase {
+    std::string name;
+    Files files;
+    std::vector<std::string> arguments;
+    std::string console;  // the whole of it
+    std::string status;
+    std::vector<std::pair<std::string, std::string>> reports{};  // where each goes, and the path in its header
+};
+
+class PathArguments : public testing::TestWithParam<ArgumentsCase> {};
+
+TEST_P(PathArguments, AreAnalysedInTurnAndSetTheExitStatus) {
+    const ArgumentsCase& param = GetParam();
+    TempDir folder;
+    param.files.makeIn(folder.path());
+    auto expected = folderContents(folder.path());
+
+    // Nothing typed is read as a path.
+    const ToolRun run = runToolWith(param.arguments, folder.path(), "tiles.bin\n");
+
+    EXPECT_EQ(run.console, asWritten(param.console));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.status, param.status);
+    for (const auto& [report, shown] : param.reports) {
+        expected[report] = "file: " + asWritten(twoEqualTilesReport(shown));
+    }
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+const Files TILES{{{"tiles.bin", TWO_EQUAL_TILES}}, {}};
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, PathArguments,
+    testing::Values(
+        ArgumentsCase{"OnePath",
+                      TILES,
+                      {"tiles.bin"},
+                      BANNER + typedPath("tiles.bin") + REPORTED + CLOSING,
+                      "exit status 0",
+                      {{"tiles.txt", "tiles.bin"}}},
+        ArgumentsCase{"RefusedThenGood",
+                      TILES,
+                      {"missing.bin", "tiles.bin"},
+                      BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") + REPORTED + CLOSING,
+                      "exit status 1",
+                      {{"tiles.txt", "tiles.bin"}}},
+        ArgumentsCase{"GoodThenNoDuplicates",
+                      {{{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}, {}},
+                      {"tiles.bin", "empty.bin"},
+                      BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") + G_NOT_FOUND +
+                          READ_AND_SEARCH + NO_DUPLICATES + CLOSING,
+                      "exit status 0",
+                      {{"tiles.txt", "tiles.bin"}}},
+        ArgumentsCase{
+            "WrongFormatLast",
+            {{{"tiles.bin", TWO_EQUAL_TILES}, {"twelve.bin", std::string(12, 'a')}}, {}},
+            {"tiles.bin", "twelve.bin"},
+            BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") + WRONG_FORMAT + CLOSING,
+            "exit status 1",
+            {{"tiles.txt", "tiles.bin"}}},
+        ArgumentsCase{"WithSpaces",
+                      {{{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}, {"My Hacks"}},
+                      {"My Hacks/level 1.bin"},
+                      BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + CLOSING,
+                      "exit status 0",
+                      {{"My Hacks/level 1.txt", "My Hacks/level 1.bin"}}},
+        ArgumentsCase{"OutsideAscii",
+                      {{{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}, {}},
+                      {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
+                      BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + CLOSING,
+                      "exit status 0",
+                      {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt", "J\u00fcrgen \u30bf\u30a4\u30eb.bin"}}},
+        // Quotes in an argument are the file name's own.
+        ArgumentsCase{"QuotesAreNotRemoved",
+                      TILES,
+                      {"\"tiles.bin\""},
+                      BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + CLOSING,
+                      "exit status 1"},
+        ArgumentsCase{"Folder",
+                      {{}, {"somedir.bin"}},
+                      {"somedir.bin"},
+                      BANNER + typedPath("somedir.bin") + CANNOT_READ + CLOSING,
+                      "exit status 1"},
+        // The file is there: only the limit refuses it.
+        ArgumentsCase{"OverTheLimit",
+                      {{{OVER_THE_LIMIT, TWO_EQUAL_TILES}}, {OVER_THE_LIMIT_FOLDERS}},
+                      {OVER_THE_LIMIT},
+                      BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + CLOSING,
+                      "exit status 1"},
+        ArgumentsCase{"ReportNotCreated",
+                      {{{"tiles.bin", TWO_EQUAL_TILES}}, {"tiles.txt"}},
+                      {"tiles.bin"},
+                      BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + CLOSING,
+                      "exit status 1"},
+        ArgumentsCase{"NoPauseWithAPath",
+                      TILES,
+                      {"--no-pause", "tiles.bin"},
+                      BANNER + typedPath("tiles.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                      "exit status 0",
+                      {{"tiles.txt", "tiles.bin"}}},
+        ArgumentsCase{"NoPauseWithoutAPathAsksForOne",
+                      TILES,
+                      {"--no-pause"},
+                      BANNER + PROMPT + REPORTED + CLOSING_WITHOUT_PAUSE,
+                      "exit status 0",
+                      {{"tiles.txt", "tiles.bin"}}},
+        ArgumentsCase{"NoPathAsksForOne",
+                      TILES,
+                      {},
+                      BANNER + PROMPT + REPORTED + CLOSING,
+                      "exit status 0",
+                      {{"tiles.txt", "tiles.bin"}}},
+        ArgumentsCase{"DashDashBeforeAPathThatLooksLikeAnOption",
+                      {{{"-odd.bin", TWO_EQUAL_TILES}}, {}},
+                      {"--no-pause", "--", "-odd.bin"},
+                      BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                      "exit status 0",
+                      {{"-odd.txt", "-odd.bin"}}}),
+    testing::PrintToStringParamName());
+
+// Options that end the run before any file: nothing on the console but
+// their text, no pause, and nothing written.
+struct OptionCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string console;  // the start of standard output
+    std::string errors;   // the start of standard error
+    std::string status;
+};
+
+class Options : public testing::TestWithParam<OptionCase> {};
+
+const std::string USAGE_LINE = "Usage: tilesift [--no-pause] [--] [PATH...]\n";
+
+TEST_P(Options, PrintTheirTextAndEnd) {
+    const OptionCase& param = GetParam();
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    const auto before = folderContents(folder.path());
+
+    const ToolRun run = runToolWith(param.arguments, folder.path(), "tiles.bin\n");
+
+    EXPECT_TRUE(run.console.starts_with(asWritten(param.console))) << run.console;
+    EXPECT_TRUE(run.errors.starts_with(asWritten(param.errors))) << run.errors;
+    EXPECT_EQ(run.console.empty(), param.console.empty()) << run.console;
+    EXPECT_EQ(run.errors.empty(), param.errors.empty()) << run.errors;
+    EXPECT_EQ((run.console + run.errors).find("Press any key"), std::string::npos);
+    EXPECT_EQ(run.status, param.status);
+    EXPECT_EQ(folderContents(folder.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, Options,
+    testing::Values(
+        OptionCase{"Help", {"--help"}, USAGE_LINE, "", "exit status 0"},
+        OptionCase{"HelpWithAPath", {"tiles.bin", "--help"}, USAGE_LINE, "", "exit status 0"},
+        OptionCase{"Version", {"--version"}, "tilesift " TILESIFT_VERSION "\n", "", "exit status 0"},
+        OptionCase{"UnknownOption",
+                   {"--frobnicate", "tiles.bin"},
+                   "",
+                   "tilesift: unknown option --frobnicate\n\n" + USAGE_LINE,
+                   "exit status 2"},
+        OptionCase{"SingleDashOption", {"-x"}, "", "tilesift: unknown option -x\n\n" + USAGE_LINE, "exit status 2"}),
     testing::PrintToStringParamName());
 
 TEST(ReportWriteFailure, RemovesTheReportCutShort) {

@@ -58,7 +58,8 @@ TEST(PieceLength, CutsALongLineAtEveryByteThatEndsAWordAndNoOther) {
         }
         const std::string raw = line(100) + static_cast<char>(byte) + line(5000, 'b');
         std::istringstream in(raw);
-        const bool endsWord = readWord(in).text.size() == 100;
+        PromptInput input{in, {}};
+        const bool endsWord = readWord(input, Quotes::doubleOnly).text.size() == 100;
         EXPECT_EQ(pieceLength(raw, false), endsWord ? 101 : MAX_PIECE) << "byte " << byte;
     }
 }

@@ -1,7 +1,7 @@
 #include "program_run.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +21,28 @@ std::string describeStatus(int status) {
     return "wait status " + std::to_string(status);
 }
 
+// Everything in `file` so far, read without moving its position.
+std::string readAll(std::FILE* file) {
+    std::string text;
+    if (file == nullptr) {
+        return text;
+    }
+    char buffer[4096];
+    ssize_t count;
+    off_t at = 0;
+    while ((count = pread(fileno(file), buffer, sizeof buffer, at)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(count));
+        at += count;
+    }
+    return text;
+}
+
 }  // namespace
 
 StartedProgram::StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                                const std::string& typed, const RunLimits& limits)
-    : in_(std::tmpfile(), std::fclose), out_(std::tmpfile(), std::fclose) {
-    if (!in_ || !out_ || std::fwrite(typed.data(), 1, typed.size(), in_.get()) != typed.size() ||
+    : in_(std::tmpfile(), std::fclose), out_(std::tmpfile(), std::fclose), err_(std::tmpfile(), std::fclose) {
+    if (!in_ || !out_ || !err_ || std::fwrite(typed.data(), 1, typed.size(), in_.get()) != typed.size() ||
         std::fflush(in_.get()) != 0) {
         ADD_FAILURE() << "cannot prepare the standard input and output files";
         return;
@@ -45,7 +61,7 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
     }
     if (pid_ == 0) {
         if (chdir(folder.c_str()) != 0 || dup2(fileno(in_.get()), STDIN_FILENO) < 0 ||
-            dup2(fileno(out_.get()), STDOUT_FILENO) < 0) {
+            dup2(fileno(out_.get()), STDOUT_FILENO) < 0 || dup2(fileno(err_.get()), STDERR_FILENO) < 0) {
             _exit(127);
         }
         const rlimit fileLimit{limits.failingWritesBeyond, limits.failingWritesBeyond};
@@ -71,18 +87,11 @@ StartedProgram::~StartedProgram() {
 }
 
 std::string StartedProgram::console() const {
-    std::string console;
-    if (!out_) {
-        return console;
-    }
-    char buffer[4096];
-    ssize_t count;
-    off_t at = 0;
-    while ((count = pread(fileno(out_.get()), buffer, sizeof buffer, at)) > 0) {
-        console.append(buffer, static_cast<std::size_t>(count));
-        at += count;
-    }
-    return console;
+    return readAll(out_.get());
+}
+
+std::string StartedProgram::errors() const {
+    return readAll(err_.get());
 }
 
 void StartedProgram::sendSignal(int signal) const {
@@ -103,7 +112,11 @@ ProgramRun StartedProgram::finish() {
         }
     }
     pid_ = -1;
-    return ProgramRun{console(), describeStatus(status)};
+    ProgramRun run;
+    run.status = describeStatus(status);
+    run.console = console();
+    run.errors = errors();
+    return run;
 }
 
 ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,

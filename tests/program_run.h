@@ -12,9 +12,11 @@
 namespace tilesift::test {
 
 // What a finished run of a program left: everything it wrote to its
-// standard output, and how it ended ("exit status 0", "killed by signal 9").
+// standard output and to its standard error, and how it ended ("exit status
+// 0", "killed by signal 9").
 struct ProgramRun {
     std::string console;
+    std::string errors;
     std::string status;
 };
 
@@ -46,6 +48,9 @@ public:
     // What it has written to its standard output so far.
     std::string console() const;
 
+    // What it has written to its standard error so far.
+    std::string errors() const;
+
     void sendSignal(int signal) const;
 
     // Waits for it to end.
@@ -55,6 +60,7 @@ private:
     using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
     File in_;
     File out_;
+    File err_;
     pid_t pid_ = -1;
 };
 

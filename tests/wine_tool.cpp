@@ -41,7 +41,7 @@ public:
         const ProgramRun server = runProgram({"wineserver", "--persistent"}, fs::temp_directory_path(), "", WINE_START);
         ASSERT_EQ(server.status, "exit status 0") << "Wine's server does not start; is Wine installed?";
         const ProgramRun boot = runProgram({"wineboot", "--init"}, fs::temp_directory_path(), "", WINE_START);
-        ASSERT_EQ(boot.status, "exit status 0") << "Wine cannot make a prefix:\n" << boot.console;
+        ASSERT_EQ(boot.status, "exit status 0") << "Wine cannot make a prefix:\n" << boot.console << boot.errors;
     }
 
     void TearDown() override {

@@ -67,4 +67,10 @@ std::unique_ptr<std::streambuf> openConsoleInput() {
     return std::make_unique<StandardInput>();
 }
 
+// GNOME Terminal wraps every dropped path in '...', Konsole one with spaces
+// or quotes; a name may hold either quote.
+Quotes pathQuotes() {
+    return Quotes::doubleAndSingle;
+}
+
 }  // namespace tilesift

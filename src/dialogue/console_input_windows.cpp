@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/characters.h"
+#include "common/wide_text_windows.h"
 #include "dialogue/console_input.h"
 #include "dialogue/piped_input.h"
 
@@ -15,28 +16,6 @@ namespace {
 constexpr DWORD READ_UNITS = 4096;
 
 constexpr wchar_t END_OF_INPUT_KEY = 0x1A;  // Ctrl-Z
-
-std::string utf8FromWide(std::wstring_view wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(wide.size());
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-    return text;
-}
-
-std::wstring wideFromCodePage(UINT codePage, std::string_view bytes) {
-    if (bytes.empty()) {
-        return {};
-    }
-    const int length = static_cast<int>(bytes.size());
-    const int size = MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data(), length, wide.data(), size);
-    return wide;
-}
 
 // Piped bytes as UTF-8: kept when they already are, otherwise taken in the
 // console's code page (the one a batch file's echo writes in).
@@ -154,6 +133,13 @@ std::unique_ptr<std::streambuf> openConsoleInput() {
         return std::make_unique<ConsoleBuffer>(input);
     }
     return std::make_unique<PipedBuffer>(input);
+}
+
+// The console and Windows Terminal wrap a dropped path with spaces in
+// "...", as Explorer's "Copy as path" does with every path. A file name
+// cannot hold a double quote, but it can hold an apostrophe.
+Quotes pathQuotes() {
+    return Quotes::doubleOnly;
 }
 
 }  // namespace tilesift

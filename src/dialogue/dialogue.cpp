@@ -2,11 +2,12 @@
 
 #include <string_view>
 
-#include "dialogue/read_word.h"
-
 namespace tilesift {
 
 namespace {
+
+// The prompt, which a path given on the command line follows as if typed.
+constexpr std::string_view PROMPT = " File path: ";
 
 // Writes `text` and a line break, and flushes, so that every line reaches
 // the console before the tool goes on.
@@ -86,6 +87,13 @@ bool refusesFile(Outcome outcome) {
     return outcome == Outcome::cannotRead || outcome == Outcome::wrongFormat;
 }
 
+// A blank line, then a single space that stays on the console's last line
+// while the pause waits.
+void printClosing(std::ostream& out) {
+    blankLine(out);
+    out << ' ' << std::flush;
+}
+
 }  // namespace
 
 Outcome analyseWithConsoleLines(std::string_view map16Path, std::ostream& out, const AnalysisParts& parts) {
@@ -95,11 +103,12 @@ Outcome analyseWithConsoleLines(std::string_view map16Path, std::ostream& out, c
     return outcome;
 }
 
-void runDialogue(std::istream& in, std::ostream& out) {
+void runDialogue(std::istream& in, std::ostream& out, Quotes quotes) {
     printIntroduction(out);
+    PromptInput input{in, {}};
     while (true) {
-        out << " File path: " << std::flush;
-        const Word word = readWord(in);
+        out << PROMPT << std::flush;
+        const Word word = readWord(input, quotes);
         if (word.status == WordStatus::endOfInput) {
             break;
         }
@@ -109,8 +118,29 @@ void runDialogue(std::istream& in, std::ostream& out) {
             break;
         }
     }
-    blankLine(out);
-    out << ' ' << std::flush;
+    printClosing(out);
+}
+
+bool analysePaths(std::span<const std::string> paths, std::ostream& out) {
+    printIntroduction(out);
+    bool allAnalysed = true;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        out << PROMPT;
+        consoleLine(out, paths[i]);
+        Outcome outcome = Outcome::cannotRead;
+        if (exceedsPathLimits(paths[i])) {
+            printOutcome(out, outcome);
+        } else {
+            outcome = analyseWithConsoleLines(paths[i], out);
+        }
+        allAnalysed = allAnalysed && (outcome == Outcome::reportWritten || outcome == Outcome::noDuplicates);
+        // A refusal ends in a blank line of its own.
+        if (!refusesFile(outcome) && i + 1 < paths.size()) {
+            blankLine(out);
+        }
+    }
+    printClosing(out);
+    return allAnalysed;
 }
 
 }  // namespace tilesift

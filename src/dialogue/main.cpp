@@ -1,16 +1,52 @@
 #include <iostream>
 #include <memory>
 
+#include "dialogue/arguments.h"
+#include "dialogue/command_line.h"
 #include "dialogue/console_input.h"
+#include "dialogue/console_output.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/pause.h"
 #include "dialogue/process_setup.h"
 
-int main() {
+namespace {
+
+// Exit statuses beside 0.
+constexpr int SOME_FILE_NOT_ANALYSED = 1;
+constexpr int UNKNOWN_OPTION = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
     tilesift::setUpProcess();
+    const tilesift::CommandLine commandLine = tilesift::parseCommandLine(tilesift::commandLineArguments(argc, argv));
+    switch (commandLine.command) {
+        case tilesift::Command::help:
+            std::cout << tilesift::usageText() << std::flush;
+            return 0;
+        case tilesift::Command::version:
+            std::cout << tilesift::versionText() << '\n' << std::flush;
+            return 0;
+        case tilesift::Command::unknownOption:
+            std::cerr << "tilesift: unknown option " << commandLine.unknownOption << "\n\n"
+                      << tilesift::usageText() << std::flush;
+            return UNKNOWN_OPTION;
+        case tilesift::Command::analyse:
+            break;
+    }
+
     const std::unique_ptr<std::streambuf> consoleInput = tilesift::openConsoleInput();
     std::istream in(consoleInput ? consoleInput.get() : std::cin.rdbuf());
-    tilesift::runDialogue(in, std::cout);
-    tilesift::pauseForKey(in, std::cout);
-    return 0;
+    const std::unique_ptr<std::streambuf> consoleOutput = tilesift::openConsoleOutput();
+    std::ostream out(consoleOutput ? consoleOutput.get() : std::cout.rdbuf());
+    int status = 0;
+    if (commandLine.paths.empty()) {
+        tilesift::runDialogue(in, out, tilesift::pathQuotes());
+    } else if (!tilesift::analysePaths(commandLine.paths, out)) {
+        status = SOME_FILE_NOT_ANALYSED;
+    }
+    if (commandLine.pause) {
+        tilesift::pauseForKey(in, out);
+    }
+    return status;
 }

@@ -15,10 +15,6 @@ bool namesInputFile(std::string_view candidate, std::string_view map16Path) {
 
 }  // namespace
 
-std::filesystem::path filePath(std::string_view entered) {
-    return std::filesystem::path(std::u8string(entered.begin(), entered.end()));
-}
-
 bool sameFile(std::string_view a, std::string_view b) {
     std::error_code error;
     return std::filesystem::equivalent(filePath(a), filePath(b), error) && !error;

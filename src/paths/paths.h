@@ -11,7 +11,8 @@ namespace tilesift {
 // Every path here is a path as the user entered it: UTF-8 text, counted in
 // characters (code points), never in bytes.
 
-// The file system path that an entered path names.
+// The file system path that an entered path names (paths_posix.cpp,
+// paths_windows.cpp).
 std::filesystem::path filePath(std::string_view entered);
 
 // True when both paths name one existing file, however they are spelled

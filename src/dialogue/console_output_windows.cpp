@@ -1,0 +1,78 @@
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/characters.h"
+#include "common/wide_text_windows.h"
+#include "dialogue/console_output.h"
+
+namespace tilesift {
+
+namespace {
+
+// The length of `text` up to a character that it cuts off at its end.
+std::size_t wholeCharactersLength(std::string_view text) {
+    std::size_t start = text.size();
+    while (start > 0 && !startsCharacter(static_cast<unsigned char>(text[start - 1]))) {
+        --start;
+    }
+    if (start == 0) {
+        return text.size();
+    }
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return text.size() - (start - 1) >= length ? text.size() : start - 1;
+}
+
+// Text for a console window, written as UTF-16, which every console shows
+// whatever its code page; a line break is written as the console's CR LF.
+// The text goes out whenever the stream is flushed.
+class ConsoleOutputBuffer : public std::streambuf {
+public:
+    explicit ConsoleOutputBuffer(HANDLE console) : console_(console) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            pending_ += traits_type::to_char_type(c);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        pending_.append(text, static_cast<std::size_t>(count));
+        return count;
+    }
+
+    int sync() override {
+        const std::size_t length = wholeCharactersLength(pending_);
+        std::string text;
+        for (const char c : std::string_view(pending_).substr(0, length)) {
+            text += c == '\n' ? "\r\n" : std::string(1, c);
+        }
+        pending_.erase(0, length);
+        const std::wstring wide = wideFromCodePage(CP_UTF8, text);
+        DWORD written = 0;
+        return wide.empty() || WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)
+                   ? 0
+                   : -1;
+    }
+
+private:
+    HANDLE console_;
+    std::string pending_;  // written, not yet shown
+};
+
+}  // namespace
+
+std::unique_ptr<std::streambuf> openConsoleOutput() {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(output, &mode)) {
+        return std::make_unique<ConsoleOutputBuffer>(output);
+    }
+    return nullptr;
+}
+
+}  // namespace tilesift

@@ -1,0 +1,9 @@
+#include "paths/paths.h"
+
+namespace tilesift {
+
+std::filesystem::path filePath(std::string_view entered) {
+    return std::filesystem::path(std::u8string(entered.begin(), entered.end()));
+}
+
+}  // namespace tilesift

@@ -1,0 +1,33 @@
+#include <windows.h>
+
+#include <system_error>
+
+#include "paths/long_path.h"
+#include "paths/paths.h"
+
+namespace tilesift {
+
+namespace {
+
+std::filesystem::path fromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+// A path of MAX_PATH characters or more opens only in its extended-length
+// form, unless the registry allows long paths. That form skips the system's
+// clean-up of a path (separators, "." and "..", trailing dots and spaces),
+// so the system makes the full path first.
+std::filesystem::path filePath(std::string_view entered) {
+    const std::filesystem::path path = fromUtf8(entered);
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    if (error || full.native().size() < MAX_PATH) {
+        return path;
+    }
+    const std::u8string text = full.u8string();
+    return fromUtf8(extendedLengthPath(std::string(text.begin(), text.end())));
+}
+
+}  // namespace tilesift
