@@ -29,8 +29,10 @@ ReadBuffer::int_type ReadBuffer::underflow() {
 std::streamsize ReadBuffer::xsgetn(char* bytes, std::streamsize count) {
     const auto wanted = static_cast<std::size_t>(count);
     std::size_t done = std::min(wanted, static_cast<std::size_t>(egptr() - gptr()));
-    std::memcpy(bytes, gptr(), done);
-    gbump(static_cast<int>(done));
+    if (done > 0) {
+        std::memcpy(bytes, gptr(), done);
+        gbump(static_cast<int>(done));
+    }
     while (done < wanted) {
         if (wanted - done < BUFFER_SIZE) {
             const auto rest = static_cast<std::streamsize>(wanted - done);
