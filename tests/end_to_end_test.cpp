@@ -3,9 +3,18 @@
 // compares the whole console output and checks which files the run left.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -70,8 +79,10 @@ std::map<std::string, std::string> folderContents(const fs::path& folder) {
             contents[name] = "link to " + fs::read_symlink(entry.path()).string();
         } else if (entry.is_directory()) {
             contents[name] = "folder";
-        } else {
+        } else if (entry.is_regular_file()) {
             contents[name] = "file: " + readFile(entry.path());
+        } else {
+            contents[name] = "special file";  // a FIFO: reading it would wait for a writer
         }
     }
     return contents;
@@ -172,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
                                {{{"twelve.bin", std::string(12, 'a')}}, {}},
                                "twelve.bin",
                                PROMPT + WRONG_FORMAT + PROMPT + CLOSING},
+                    // Saved as "UTF-8 with BOM": the mark at the start of the input is skipped,
+                    // anywhere else it is part of the word.
+                    PromptCase{"ByteOrderMarkBeforeThePath", EMPTY_FILE,
+                               "\xEF\xBB\xBF"
+                               "empty.bin\r\n",
+                               PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"ByteOrderMarkOnlyAtTheStart", EMPTY_FILE,
+                               "\xEF\xBB\xBF"
+                               "missing.bin\n\xEF\xBB\xBF"
+                               "empty.bin\nempty.bin\n",
+                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+                    PromptCase{"ByteOrderMarkAlone", EMPTY_FILE, "\xEF\xBB\xBF", PROMPT + CLOSING},
                     PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + CLOSING},
                     PromptCase{"OnlyWhitespace", EMPTY_FILE, " \n\t\r\n\n", PROMPT + CLOSING}),
     testing::PrintToStringParamName());
@@ -385,6 +408,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_symlink("tiles.bin", folder / "tiles.bin.txt");
                                },
                                "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+                    // The report replaces the link's target; the link stays.
+                    ReportCase{"ReportNameLinksToAnOlderReport",
+                               [](const fs::path& folder) {
+                                   tilesBin(folder);
+                                   fs::create_directory(folder / "old");
+                                   writeFile(folder / "old/report.txt", std::string(5000, 'o'));
+                                   fs::create_symlink("old/report.txt", folder / "tiles.txt");
+                               },
+                               "tiles.bin", REPORTED, "old/report.txt"},
                     ReportCase{"ReportNameIsAFolder",
                                [](const fs::path& folder) {
                                    tilesBin(folder);
@@ -790,6 +822,346 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
         EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + CLOSING)) << c.name;
         EXPECT_EQ(run.status, "exit status 0") << c.name;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Files that are not regular files: a FIFO would hold the tool up until a
+// writer or reader came, a device reads as empty and takes any report.
+// Each is turned away at once, where it stands.
+
+struct SpecialFileCase {
+    std::string name;
+    std::function<void(const fs::path& folder)> makeFiles;
+    std::string typed;
+    std::string console;   // after the prompt
+    std::string report;    // where the report on two equal tiles goes; empty: none
+    bool windows = false;  // Windows names a device its own way; there are no FIFOs there
+};
+
+class SpecialFiles : public testing::TestWithParam<SpecialFileCase> {};
+
+TEST_P(SpecialFiles, AreTurnedAwayAtOnce) {
+    const SpecialFileCase& param = GetParam();
+    if (param.windows != toolUnderTest().windows) {
+        GTEST_SKIP() << (param.windows ? "a Windows device" : "a FIFO or a device of this system");
+    }
+    TempDir folder;
+    param.makeFiles(folder.path());
+    if (IsSkipped()) {
+        return;
+    }
+    auto expected = folderContents(folder.path());
+
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun run = runTool(folder.path(), param.typed + "\n", {.seconds = 20});
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
+    EXPECT_EQ(run.status, "exit status 0");
+    if (!toolUnderTest().windows) {  // Wine takes about a second to start
+        EXPECT_LT(took, std::chrono::seconds(1));
+    }
+    if (!param.report.empty()) {
+        expected[param.report] = "file: " + asWritten(twoEqualTilesReport(param.typed));
+    }
+    EXPECT_EQ(folderContents(folder.path()), expected);
+}
+
+void makeFifo(const fs::path& path) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// A character device like /dev/null; making one takes root's rights.
+void makeNullDevice(const fs::path& path) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, SpecialFiles,
+    testing::Values(SpecialFileCase{"FifoAsMap16File", [](const fs::path& folder) { makeFifo(folder / "fifo.bin"); },
+                                    "fifo.bin", CANNOT_READ + PROMPT, ""},
+                    SpecialFileCase{"DeviceAsMap16File", [](const fs::path&) {}, "/dev/zero", CANNOT_READ + PROMPT, ""},
+                    SpecialFileCase{"FifoAsCompanion",
+                                    [](const fs::path& folder) {
+                                        tilesBin(folder);
+                                        makeFifo(folder / "tilesG.bin");
+                                    },
+                                    "tiles.bin", REPORTED, "tiles.txt"},
+                    // Empty, as an empty Map16 file's companion must be, but no file.
+                    SpecialFileCase{"DeviceAsCompanion",
+                                    [](const fs::path& folder) {
+                                        writeFile(folder / "empty.bin", "");
+                                        fs::create_symlink("/dev/null", folder / "emptyG.bin");
+                                    },
+                                    "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES, ""},
+                    SpecialFileCase{"FifoAsReport",
+                                    [](const fs::path& folder) {
+                                        tilesBin(folder);
+                                        makeFifo(folder / "tiles.txt");
+                                    },
+                                    "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+                    // A device of the test's own, so that a tool that replaced it would
+                    // not replace one the system needs.
+                    SpecialFileCase{"DeviceAsReport",
+                                    [](const fs::path& folder) {
+                                        tilesBin(folder);
+                                        makeNullDevice(folder / "device");
+                                        fs::create_symlink("device", folder / "tiles.txt");
+                                    },
+                                    "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
+                    SpecialFileCase{"WindowsDeviceAsMap16File", [](const fs::path&) {}, "NUL", CANNOT_READ + PROMPT, "",
+                                    true}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Writing that fails: the previous report stays as it was, or no report is
+// there; never a report cut short, never a temporary file.
+
+// A small file system of its own, filled up, where the tool's user may
+// mount one (as root); otherwise nothing, and a file size limit stands in.
+class FullFileSystem {
+public:
+    explicit FullFileSystem(const fs::path& at) : at_(at) {
+        fs::create_directory(at_);
+        mounted_ = mount("tilesift-test", at_.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
+    }
+    ~FullFileSystem() {
+        if (mounted_) {
+            umount(at_.c_str());
+        }
+    }
+    FullFileSystem(const FullFileSystem&) = delete;
+    FullFileSystem& operator=(const FullFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+    // Takes up what room is left, after the files the case puts there.
+    void fill() const {
+        const fs::path filler = at_ / "filler";
+        std::FILE* file = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const std::string block(512, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0) {
+        }
+        std::fclose(file);
+    }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// 40 pairs of equal tiles: 40 rows, a report of about 3 KiB, more than a
+// full file system or a 1 KiB file size limit lets through.
+std::string fortyPairs() {
+    std::vector<std::uint16_t> words;
+    for (std::uint16_t pair = 0; pair < 40; ++pair) {
+        words.insert(words.end(), {pair, pair});
+    }
+    return map16Bytes(words);
+}
+
+bool holdsTemporaryFile(const std::map<std::string, std::string>& contents) {
+    return std::any_of(contents.begin(), contents.end(),
+                       [](const auto& entry) { return entry.first.ends_with(".tilesift-tmp"); });
+}
+
+struct FailedWriteCase {
+    std::string name;
+    // Makes the files in the test's folder, where "small" is the full file
+    // system (or a folder, under a file size limit).
+    std::function<void(const fs::path& folder)> makeFiles;
+};
+
+class FailedWrite : public testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(FailedWrite, KeepsThePreviousReportOrLeavesNone) {
+    TempDir folder;
+    FullFileSystem small(folder / "small");
+    if (!small.mounted() && !toolUnderTest().limitsReachWrites) {
+        GTEST_SKIP() << "no small file system may be made, and no file size limit reaches the program here";
+    }
+    GetParam().makeFiles(folder.path());
+    if (small.mounted()) {
+        small.fill();
+    }
+    const auto before = folderContents(folder.path());
+
+    const ToolRun run =
+        runTool(folder.path(), "small/many.bin\n", {.failingWritesBeyond = small.mounted() ? RUNAWAY_OUTPUT : 1024});
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING));
+    EXPECT_EQ(run.status, "exit status 0");
+    const auto after = folderContents(folder.path());
+    EXPECT_FALSE(holdsTemporaryFile(after));
+    EXPECT_EQ(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, FailedWrite,
+    testing::Values(FailedWriteCase{"NoReportBefore",
+                                    [](const fs::path& folder) { writeFile(folder / "small/many.bin", fortyPairs()); }},
+                    FailedWriteCase{"PreviousReportKept",
+                                    [](const fs::path& folder) {
+                                        writeFile(folder / "small/many.bin", fortyPairs());
+                                        writeFile(folder / "small/many.txt", "the previous report");
+                                    }},
+                    // The link stays, and so does its target's text.
+                    FailedWriteCase{"LinkToAReportOnTheFullFileSystem",
+                                    [](const fs::path& folder) {
+                                        fs::create_directory(folder / "small/reports");
+                                        writeFile(folder / "small/reports/many.txt", "the previous report");
+                                        writeFile(folder / "many.bin", fortyPairs());
+                                        fs::create_symlink("../many.bin", folder / "small/many.bin");
+                                        fs::create_symlink("reports/many.txt", folder / "small/many.txt");
+                                    }}),
+    testing::PrintToStringParamName());
+
+// Writing that succeeds where a report cannot simply be renamed into place.
+TEST(ReportWrite, InAFolderThatMayNotBeWrittenToGoesInPlace) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "the Windows program runs under Wine as the test's own user";
+    }
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    writeFile(folder / "tiles.txt", std::string(5000, 'o'));
+    fs::permissions(folder / "tiles.txt", fs::perms(0666));
+    fs::permissions(folder.path(), fs::perms(0555));  // and the folders above it may be passed through
+
+    const ToolRun run = runTool(folder.path(), "tiles.bin\n", {.unprivileged = true});
+    fs::permissions(folder.path(), fs::perms(0755));
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(run.status, "exit status 0");
+    const auto after = folderContents(folder.path());
+    EXPECT_EQ(after.at("tiles.txt"), "file: " + asWritten(twoEqualTilesReport("tiles.bin")));
+    EXPECT_EQ(after.size(), 2u);
+}
+
+TEST(ReportWrite, KeepsThePermissionsOfTheReportItReplaces) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "no permission bits on Windows";
+    }
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    writeFile(folder / "tiles.txt", "the previous report");
+    fs::permissions(folder / "tiles.txt", fs::perms(0604));
+
+    const ToolRun run = runTool(folder.path(), "tiles.bin\n");
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
+    EXPECT_EQ(fs::status(folder / "tiles.txt").permissions(), fs::perms(0604));
+}
+
+// ---------------------------------------------------------------------------
+// Running out of memory while the report is written. Below the least
+// memory limit that the whole run fits in, the limit goes down a page at a
+// time until the run no longer reaches the report stage; every run on the
+// way either writes the report or says there is not enough memory, ends as
+// usual, and leaves the previous report as it was.
+TEST(NotEnoughMemory, WhileTheReportIsWrittenKeepsThePreviousReport) {
+#ifdef TILESIFT_SANITIZE
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    if (!toolUnderTest().limitsReachWrites) {
+        GTEST_SKIP() << "no memory limit reaches the program here";
+    }
+    constexpr rlim_t PAGE = 4096;
+    const std::string previous = "the previous report";
+    const std::string failedInReport = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
+                                       "  Creating output file...\n  Error: Not enough memory to process this file.\n" +
+                                       CLOSING;
+    struct LimitedRun {
+        ToolRun run;
+        std::map<std::string, std::string> left;
+    };
+    const auto runWith = [&](rlim_t memory) {
+        TempDir folder;
+        writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+        writeFile(folder / "tiles.txt", previous);
+        ToolRun run = runTool(folder.path(), "tiles.bin\n", {.memory = memory});
+        return LimitedRun{run, folderContents(folder.path())};
+    };
+    const auto written = [](const LimitedRun& limited) {
+        return limited.run.console.find(REPORT_CREATED) != std::string::npos;
+    };
+
+    rlim_t fits = rlim_t{64} << 20;
+    rlim_t tooLittle = 0;
+    ASSERT_TRUE(written(runWith(fits)));
+    while (fits - tooLittle > PAGE) {
+        const rlim_t middle = (fits + tooLittle) / 2 / PAGE * PAGE;
+        (written(runWith(middle)) ? fits : tooLittle) = middle;
+    }
+
+    int failuresInReport = 0;
+    for (rlim_t memory = fits + 4 * PAGE; memory > PAGE; memory -= PAGE) {
+        const LimitedRun limited = runWith(memory);
+        if (!written(limited) && limited.run.console != failedInReport) {
+            break;  // the run ended before the report stage, or did not start
+        }
+        EXPECT_EQ(limited.run.status, "exit status 0") << memory;
+        EXPECT_FALSE(holdsTemporaryFile(limited.left)) << memory;
+        if (written(limited)) {
+            EXPECT_EQ(limited.left.at("tiles.txt"), "file: " + twoEqualTilesReport("tiles.bin")) << memory;
+        } else {
+            ++failuresInReport;
+            EXPECT_EQ(limited.left.at("tiles.txt"), "file: " + previous) << memory;
+        }
+    }
+    EXPECT_GT(failuresInReport, 0) << "no limit ran out of memory while the report was written";
+}
+
+// ---------------------------------------------------------------------------
+// A console that goes away: the output is piped into a program that has
+// read its first line and ended before the path is typed. The writes to
+// it fail; the tool goes on, writes the report, and ends as usual.
+TEST(ClosedConsole, StillWritesTheReport) {
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    int input[2];
+    int output[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(output), 0);
+    std::vector<char*> argv;
+    for (const std::string& word : toolUnderTest().command) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(folder.path().c_str()) != 0 || dup2(input[0], STDIN_FILENO) < 0 ||
+            dup2(output[1], STDOUT_FILENO) < 0) {
+            _exit(127);
+        }
+        close(input[1]);
+        close(output[0]);
+        alarm(60);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    // Like `head -1`: the first line, then gone.
+    std::string firstLine;
+    char c;
+    while (read(output[0], &c, 1) == 1 && c != '\n') {
+        firstLine += c;
+    }
+    close(output[0]);
+    const std::string typed = "tiles.bin\n";
+    EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(input[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    EXPECT_EQ(firstLine + "\n", asWritten("tilesift, by Orlam\n"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
 }
 
 }  // namespace

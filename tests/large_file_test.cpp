@@ -171,15 +171,6 @@ std::size_t listedTiles(const std::vector<Row>& rows) {
     return count;
 }
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // ---------------------------------------------------------------------------
 
 class LargeFile : public testing::TestWithParam<LargeCase> {};

@@ -3,6 +3,7 @@
 // and then one key, as a user at the keyboard would.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -25,19 +26,35 @@ struct KeyCase {
     std::string typedAhead{};  // typed with the path, before the pause began
 };
 
+// The tool started on a terminal, and what the terminal has shown.
+struct ToolOnTerminal {
+    TempDir folder;
+    PseudoTerminal terminal;
+    std::string settingsBefore = terminal.settings();
+    RunningTool tool{terminal, folder.path(), {TILESIFT_PROGRAM}};
+    std::string shown;
+};
+
+// Types the name of an empty Map16 file at the prompt, with `typedAhead`
+// after it, and waits for the pause.
+testing::AssertionResult reachThePause(ToolOnTerminal& run, const std::string& typedAhead = "") {
+    writeFile(run.folder / "empty.bin", "");
+    if (!run.terminal.readUntil(run.shown, PROMPT, 5s)) {
+        return testing::AssertionFailure() << "no prompt: " << run.shown;
+    }
+    run.terminal.type("empty.bin\n" + typedAhead);
+    if (!run.terminal.readUntil(run.shown, PAUSE, 5s)) {
+        return testing::AssertionFailure() << "no pause: " << run.shown;
+    }
+    return testing::AssertionSuccess();
+}
+
 class PauseOnTerminal : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
-    TempDir folder;
-    writeFile(folder / "empty.bin", "");
-    PseudoTerminal terminal;
-    const std::string settingsBefore = terminal.settings();
-    RunningTool tool(terminal, folder.path(), {TILESIFT_PROGRAM});
-
-    std::string shown;
-    ASSERT_TRUE(terminal.readUntil(shown, PROMPT, 5s)) << shown;
-    terminal.type("empty.bin\n" + GetParam().typedAhead);
-    ASSERT_TRUE(terminal.readUntil(shown, PAUSE, 5s)) << shown;
+    ToolOnTerminal run;
+    ASSERT_TRUE(reachThePause(run, GetParam().typedAhead));
+    auto& [folder, terminal, settingsBefore, tool, shown] = run;
     const std::size_t promptEnd = shown.find(PAUSE) + PAUSE.size();
 
     // Neither the Enter that ended the path line nor a key typed ahead ends
@@ -59,6 +76,32 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, PauseOnTerminal,
                                          KeyCase{"ArrowKeyOfSeveralBytes", "\x1b[A"},
                                          // In one write with the path: on the terminal before the prompt.
                                          KeyCase{"KeyTypedAheadIsDropped", "x", "y"}),
+                         testing::PrintToStringParamName());
+
+// A signal from elsewhere during the pause (`kill`, `timeout`, a closed
+// terminal tab): the terminal's settings are put back, and the tool ends
+// as the signal ends a program.
+struct SignalCase {
+    std::string name;
+    int signal;
+};
+
+class SignalDuringPause : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalDuringPause, RestoresTheTerminalAndEndsByTheSignal) {
+    ToolOnTerminal run;
+    ASSERT_TRUE(reachThePause(run));
+    auto& [folder, terminal, settingsBefore, tool, shown] = run;
+    ASSERT_NE(terminal.settings(), settingsBefore) << "the pause left the terminal's settings as they were";
+
+    tool.sendSignal(GetParam().signal);
+    EXPECT_EQ(tool.waitForExit(terminal, shown, 2s), "killed by signal " + std::to_string(GetParam().signal));
+    EXPECT_EQ(terminal.settings(), settingsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, SignalDuringPause,
+                         testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                         SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT}),
                          testing::PrintToStringParamName());
 
 }  // namespace

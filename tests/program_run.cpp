@@ -1,13 +1,12 @@
 #include "program_run.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 
 namespace tilesift::test {
 namespace {
@@ -22,46 +21,47 @@ std::string describeStatus(int status) {
     return "wait status " + std::to_string(status);
 }
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
-
+// Everything in `file` so far, read without moving its position.
 std::string readAll(std::FILE* file) {
     std::string text;
-    std::rewind(file);
+    if (file == nullptr) {
+        return text;
+    }
     char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, count);
+    ssize_t count;
+    off_t at = 0;
+    while ((count = pread(fileno(file), buffer, sizeof buffer, at)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(count));
+        at += count;
     }
     return text;
 }
 
 }  // namespace
 
-ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                      const std::string& typed, const RunLimits& limits) {
-    File in(std::tmpfile(), std::fclose);
-    File out(std::tmpfile(), std::fclose);
-    File err(std::tmpfile(), std::fclose);
-    if (!in || !out || !err || std::fwrite(typed.data(), 1, typed.size(), in.get()) != typed.size() ||
-        std::fflush(in.get()) != 0) {
+StartedProgram::StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                               const std::string& typed, const RunLimits& limits)
+    : in_(std::tmpfile(), std::fclose), out_(std::tmpfile(), std::fclose), err_(std::tmpfile(), std::fclose) {
+    if (!in_ || !out_ || !err_ || std::fwrite(typed.data(), 1, typed.size(), in_.get()) != typed.size() ||
+        std::fflush(in_.get()) != 0) {
         ADD_FAILURE() << "cannot prepare the standard input and output files";
-        return {};
+        return;
     }
-    std::rewind(in.get());
+    std::rewind(in_.get());
     std::vector<char*> argv;
     for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child < 0) {
+    pid_ = fork();
+    if (pid_ < 0) {
         ADD_FAILURE() << "fork failed";
-        return {};
+        return;
     }
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0 || dup2(fileno(in.get()), STDIN_FILENO) < 0 ||
-            dup2(fileno(out.get()), STDOUT_FILENO) < 0 || dup2(fileno(err.get()), STDERR_FILENO) < 0) {
+    if (pid_ == 0) {
+        if (chdir(folder.c_str()) != 0 || dup2(fileno(in_.get()), STDIN_FILENO) < 0 ||
+            dup2(fileno(out_.get()), STDOUT_FILENO) < 0 || dup2(fileno(err_.get()), STDERR_FILENO) < 0) {
             _exit(127);
         }
         const rlimit fileLimit{limits.failingWritesBeyond, limits.failingWritesBeyond};
@@ -69,23 +69,59 @@ ProgramRun runProgram(const std::vector<std::string>& command, const std::filesy
         if (setrlimit(RLIMIT_FSIZE, &fileLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0) {
             _exit(127);
         }
+        if (limits.unprivileged && getuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
+            _exit(127);
+        }
         alarm(limits.seconds);
         execvp(argv[0], argv.data());
         _exit(127);
     }
+}
 
+StartedProgram::~StartedProgram() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string StartedProgram::console() const {
+    return readAll(out_.get());
+}
+
+std::string StartedProgram::errors() const {
+    return readAll(err_.get());
+}
+
+void StartedProgram::sendSignal(int signal) const {
+    if (pid_ > 0) {
+        kill(pid_, signal);
+    }
+}
+
+ProgramRun StartedProgram::finish() {
+    if (pid_ <= 0) {
+        return {};
+    }
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    while (waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) {
             ADD_FAILURE() << "waitpid failed";
             return {};
         }
     }
+    pid_ = -1;
     ProgramRun run;
     run.status = describeStatus(status);
-    run.console = readAll(out.get());
-    run.errors = readAll(err.get());
+    run.console = console();
+    run.errors = errors();
     return run;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                      const std::string& typed, const RunLimits& limits) {
+    return StartedProgram(command, folder, typed, limits).finish();
 }
 
 }  // namespace tilesift::test

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -114,7 +116,7 @@ TEST(WriteReport, WritesTheWholeReportOrSaysWhyNot) {
         const char* entered;
         Outcome outcome;
         fs::file_type left;   // what page.txt is afterwards
-        const char* content;  // what a file left there holds; nullptr: the report
+        const char* content;  // what a file left there (or at a link's target) holds; nullptr: the report
     };
     const Case cases[] = {
         {"no report yet", [](const auto&) {}, "page.bin", Outcome::reportWritten, fs::file_type::regular, nullptr},
@@ -122,9 +124,28 @@ TEST(WriteReport, WritesTheWholeReportOrSaysWhyNot) {
          "page.bin", Outcome::reportWritten, fs::file_type::regular, nullptr},
         {"a folder in the report's place", [](const auto& dir) { fs::create_directory(dir / "page.txt"); }, "page.bin",
          Outcome::reportNotCreated, fs::file_type::directory, nullptr},
-        {"a report name that takes no bytes",
-         [](const auto& dir) { fs::create_symlink("/dev/full", dir / "page.txt"); }, "page.bin",
-         Outcome::reportNotWritten, fs::file_type::not_found, nullptr},
+        // The report replaces the link's target, beside it; the link stays.
+        {"a link to a report from before",
+         [](const auto& dir) {
+             fs::create_directory(dir / "old");
+             writeFile(dir / "old" / "report.txt", std::string(100000, 'x'));
+             fs::create_symlink(fs::path("old") / "report.txt", dir / "page.txt");
+         },
+         "page.bin", Outcome::reportWritten, fs::file_type::symlink, nullptr},
+        // Neither is a report, and neither is touched (a FIFO without a
+        // reader does not hold the writing up). The device is one of the
+        // test's own where it may make one, so that a faulty tool would not
+        // replace one the system needs; a FIFO otherwise.
+        {"a FIFO in the report's place", [](const auto& dir) { mkfifo((dir / "page.txt").c_str(), 0644); }, "page.bin",
+         Outcome::reportNotCreated, fs::file_type::fifo, nullptr},
+        {"a link to a device",
+         [](const auto& dir) {
+             if (mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) {  // like /dev/full
+                 mkfifo((dir / "device").c_str(), 0644);
+             }
+             fs::create_symlink("device", dir / "page.txt");
+         },
+         "page.bin", Outcome::reportNotCreated, fs::file_type::symlink, nullptr},
         {"both report names are the Map16 file",
          [](const auto& dir) {
              writeFile(dir / "page.txt", "tiles");
@@ -139,7 +160,10 @@ TEST(WriteReport, WritesTheWholeReportOrSaysWhyNot) {
         const std::string entered = (dir / c.entered).string();
         EXPECT_EQ(writeReport(entered, search), c.outcome) << c.what;
         EXPECT_EQ(fs::symlink_status(dir / "page.txt").type(), c.left) << c.what;
-        if (c.left == fs::file_type::regular) {
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+            EXPECT_FALSE(entry.path().string().ends_with(".tilesift-tmp")) << c.what << ": " << entry.path();
+        }
+        if (fs::is_regular_file(dir / "page.txt")) {
             EXPECT_EQ(test::readFile(dir / "page.txt"), c.content ? c.content : reportText(entered, search)) << c.what;
         }
     }

@@ -119,6 +119,10 @@ RunningTool::~RunningTool() {
     }
 }
 
+void RunningTool::sendSignal(int signal) const {
+    if (pid_ > 0 && !ended_) kill(pid_, signal);
+}
+
 bool RunningTool::running() {
     if (pid_ <= 0 || ended_) return false;
     return waitpid(pid_, &status_, WNOHANG) == 0 ? true : (ended_ = true, false);

@@ -58,6 +58,8 @@ public:
 
     bool running();
 
+    void sendSignal(int signal) const;
+
     // How the program ended, waiting up to `limit` while showing its output
     // in `shown`; "still running" when it did not end in time.
     std::string waitForExit(const PseudoTerminal& terminal, std::string& shown, Clock::duration limit);

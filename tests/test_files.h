@@ -26,6 +26,9 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
+// The names of the entries right in `folder`, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
+
 // The 8 bytes of one tile whose four words are all `word`, low byte first.
 std::string tileBytes(std::uint16_t word);
 

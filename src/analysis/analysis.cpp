@@ -1,10 +1,13 @@
 #include "analysis/analysis.h"
 
+#include <new>
 #include <optional>
 
 namespace tilesift {
 
-Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
+namespace {
+
+Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
     std::optional<InputFile> map16File = parts.open(map16Path);
     if (!map16File) {
         return Outcome::cannotRead;
@@ -37,6 +40,19 @@ Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, co
     }
     onStage(Stage::writingReport);
     return parts.writeReport(map16Path, *search);
+}
+
+}  // namespace
+
+Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
+    // Memory may also run out where no step asks for it on its own terms (a
+    // path, a buffer, the report's text); the files opened by then are
+    // closed, and an unfinished report removed, as the steps unwind.
+    try {
+        return analyseSteps(map16Path, onStage, parts);
+    } catch (const std::bad_alloc&) {
+        return Outcome::notEnoughMemory;
+    }
 }
 
 }  // namespace tilesift

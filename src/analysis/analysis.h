@@ -33,7 +33,8 @@ struct AnalysisParts {
 // The whole analysis of the Map16 file at the entered path `map16Path`:
 // opens it and its companion, loads the tiles, searches them and, when
 // there are duplicates, writes the report. Tells `onStage` of each stage as
-// it begins; the outcome says how it ended. Nothing is printed.
+// it begins; the outcome says how it ended (notEnoughMemory whenever
+// memory runs out, wherever that is). Nothing is printed.
 Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts = {});
 
 }  // namespace tilesift

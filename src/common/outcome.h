@@ -8,7 +8,7 @@ enum class Outcome {
     cannotRead,        // the file does not open, or is a folder
     wrongFormat,       // not a Map16 file: its size is not a whole number of tiles
     readCutShort,      // a file delivered fewer bytes than its size promised
-    notEnoughMemory,   // no room for the tiles or the search
+    notEnoughMemory,   // memory ran out: for the tiles, the search or the report
     noDuplicates,      // searched; no tile equals an earlier one
     reportWritten,     // the report is in place, whole
     reportNotCreated,  // no report could be opened for writing

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,16 @@ public:
 protected:
     int_type underflow() override {
         while (gptr() == egptr()) {
+            if (atStart_) {
+                // A file saved as "UTF-8 with BOM" begins with a byte-order mark.
+                const std::optional<std::size_t> mark = byteOrderMarkLength(raw_, ended_);
+                if (!mark) {
+                    readMore();
+                    continue;
+                }
+                raw_.erase(0, *mark);
+                atStart_ = false;
+            }
             const std::size_t length = pieceLength(raw_, ended_);
             if (length > 0) {
                 text_ = utf8FromPiped(std::string_view(raw_).substr(0, length));
@@ -109,6 +120,7 @@ private:
     HANDLE input_;
     std::string raw_;   // read, not yet decoded
     std::string text_;  // decoded, handed out through the get area
+    bool atStart_ = true;
     bool ended_ = false;
 };
 

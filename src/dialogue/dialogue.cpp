@@ -1,5 +1,6 @@
 #include "dialogue/dialogue.h"
 
+#include <new>
 #include <string_view>
 
 namespace tilesift {
@@ -108,7 +109,14 @@ void runDialogue(std::istream& in, std::ostream& out, Quotes quotes) {
     PromptInput input{in, {}};
     while (true) {
         out << PROMPT << std::flush;
-        const Word word = readWord(input, quotes);
+        Word word;
+        try {
+            word = readWord(input, quotes);
+        } catch (const std::bad_alloc&) {
+            // Not even room for the path: the run ends as one without room for a file does.
+            printOutcome(out, Outcome::notEnoughMemory);
+            break;
+        }
         if (word.status == WordStatus::endOfInput) {
             break;
         }

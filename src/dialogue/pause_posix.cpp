@@ -1,8 +1,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 
+#include "common/ending_signals.h"
 #include "dialogue/pause.h"
 
 namespace tilesift {
@@ -11,21 +14,44 @@ namespace {
 
 constexpr const char* PROMPT = "Press any key to continue . . . ";
 
+// The terminal whose settings a signal handler puts back (-1: none), and
+// its settings from before the pause: a handler can reach no local state,
+// so they are the process's own. The descriptor is set only once the
+// settings are complete.
+termios savedSettings{};
+std::atomic<int> savedTerminal{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// Puts the terminal's settings back, then ends the process as the signal
+// would have (see handleEndingSignals).
+extern "C" void restoreTerminalAndEnd(int signal) {
+    if (const int terminal = savedTerminal.load(); terminal >= 0) {
+        tcsetattr(terminal, TCSANOW, &savedSettings);
+    }
+    raise(signal);
+}
+
 // Waits for one key on the terminal: no Enter needed, nothing echoed, and
 // Ctrl-C is a key like any other, so that the terminal's settings are
-// always put back. Keys typed before the prompt, and the rest of a key that
-// sends several bytes, are dropped.
+// always put back; a signal from elsewhere puts them back before it ends
+// the tool. Keys typed before the prompt, and the rest of a key that sends
+// several bytes, are dropped.
 void readOneKey(int terminal, const termios& saved, std::ostream& out) {
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    savedSettings = saved;
+    savedTerminal.store(terminal);
+    handleEndingSignals(restoreTerminalAndEnd);
     tcsetattr(terminal, TCSAFLUSH, &raw);
     out << PROMPT << std::flush;
     char key;
     while (read(terminal, &key, 1) < 0 && errno == EINTR) {
     }
     tcsetattr(terminal, TCSAFLUSH, &saved);
+    stopHandlingEndingSignals(restoreTerminalAndEnd);
+    savedTerminal.store(-1);
 }
 
 }  // namespace

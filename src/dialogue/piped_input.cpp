@@ -19,4 +19,14 @@ std::size_t pieceLength(std::string_view raw, bool ended) {
     return ended ? raw.size() : 0;
 }
 
+std::optional<std::size_t> byteOrderMarkLength(std::string_view start, bool ended) {
+    if (start.starts_with(BYTE_ORDER_MARK)) {
+        return BYTE_ORDER_MARK.size();
+    }
+    if (!ended && BYTE_ORDER_MARK.starts_with(start)) {
+        return std::nullopt;
+    }
+    return 0;
+}
+
 }  // namespace tilesift

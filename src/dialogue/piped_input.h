@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace tilesift {
@@ -15,5 +16,14 @@ inline constexpr std::size_t MAX_PIECE = 4096;
 // input will come. Separators never stand inside a character of UTF-8 or
 // of a code page, so a piece never cuts one in two.
 std::size_t pieceLength(std::string_view raw, bool ended);
+
+// The UTF-8 byte-order mark that some editors and shells write at the
+// start of a text file; at the start of the input it is no part of a path.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// How many bytes at the very start of the input, of which `start` has been
+// read, are a byte-order mark: its length or 0. nullopt when `start` could
+// still become one and more input may come (`ended` is false).
+std::optional<std::size_t> byteOrderMarkLength(std::string_view start, bool ended);
 
 }  // namespace tilesift

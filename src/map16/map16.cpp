@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <system_error>
 
 #include "common/allocate.h"
+#include "map16/open_file.h"
 #include "paths/paths.h"
 
 namespace tilesift {
@@ -32,38 +30,13 @@ bool readExactly(std::istream& file, unsigned char* buffer, std::size_t count) {
     return file.gcount() == wanted;
 }
 
-// The size of the file in bytes, leaving the read position at its start;
-// nullopt when it cannot be determined.
-std::optional<std::uint64_t> measure(std::istream& file) {
-    if (!file.seekg(0, std::ios::end)) {
-        return std::nullopt;
-    }
-    const std::streamoff size = file.tellg();
-    if (size < 0 || !file.seekg(0, std::ios::beg)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(size);
-}
-
 }  // namespace
 
 std::optional<InputFile> openInput(std::string_view path) {
     if (path.find('\0') != std::string_view::npos) {
         return std::nullopt;  // no file name holds a NUL; opening would cut the path short
     }
-    const std::filesystem::path name = filePath(path);
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error)) {
-        return std::nullopt;
-    }
-    auto file = std::make_unique<std::ifstream>(name, std::ios::in | std::ios::binary);
-    if (!file->is_open()) {
-        return std::nullopt;
-    }
-    InputFile input;
-    input.size = measure(*file);
-    input.bytes = std::move(file);
-    return input;
+    return openRegularFile(filePath(path));
 }
 
 std::optional<TileNumber> tileCountForSize(std::uint64_t size) {

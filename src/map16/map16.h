@@ -19,8 +19,9 @@ struct InputFile {
     std::optional<std::uint64_t> size;  // nullopt when the file cannot be measured
 };
 
-// Opens the file at the entered path `path`; nullopt when it names
-// nothing that opens, or names a folder.
+// Opens the file at the entered path `path`, once and without waiting;
+// nullopt when it names nothing that opens, or anything but a regular file
+// (a folder, a FIFO, a device).
 std::optional<InputFile> openInput(std::string_view path);
 
 // How the analysis opens its input files: openInput, or a stand-in that

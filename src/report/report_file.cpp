@@ -1,79 +1,111 @@
 #include "report/report_file.h"
 
-#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <system_error>
 
 #include "paths/paths.h"
+#include "report/report_draft.h"
 #include "report/report_text.h"
 
 namespace tilesift {
 
 namespace {
 
-// The report file being written, and the size of the report it replaces.
-struct ReportFile {
-    std::ofstream stream;
-    std::uintmax_t replacedSize = 0;
+// Links followed before a report path is taken as it stands; a longer
+// chain is a loop, and opening it fails.
+constexpr int MAX_LINKS = 40;
+
+// The file a report path leads to through any chain of symbolic links, so
+// that the report replaces the link's target and the link stays; the path
+// itself when it names no link.
+std::filesystem::path withoutLinks(std::filesystem::path name) {
+    for (int followed = 0; followed < MAX_LINKS; ++followed) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(name, error))) {
+            break;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(name, error);
+        if (error) {
+            break;
+        }
+        name = target.is_absolute() ? target : name.parent_path() / target;
+    }
+    return name;
+}
+
+// The report text's way into a draft. The text comes in blocks, so that
+// this needs no buffer of its own; a failed write fails the stream.
+class DraftBuffer : public std::streambuf {
+public:
+    explicit DraftBuffer(ReportDraft& draft) : draft_(draft) {}
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        writeDraft(draft_, std::string_view(text, static_cast<std::size_t>(count)));
+        return draft_.failed ? 0 : count;
+    }
+
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char text = traits_type::to_char_type(c);
+        return xsputn(&text, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    ReportDraft& draft_;
 };
 
-// Opens the report for writing. An existing report is written over in
-// place and cut to length when it is closed, instead of being emptied
-// first: emptying a file can cost more than writing the report (ext4 frees
-// its blocks, then writes the new text out to disk as soon as it is closed).
-ReportFile openReport(const std::filesystem::path& name) {
-    ReportFile report;
-    std::error_code error;
-    if (std::filesystem::is_regular_file(name, error)) {
-        report.replacedSize = std::filesystem::file_size(name, error);
-        report.stream.open(name, std::ios::in | std::ios::out);
-    }
-    if (!report.stream.is_open()) {
-        report.replacedSize = 0;
-        report.stream.open(name, std::ios::out | std::ios::trunc);
-    }
-    return report;
-}
+// Removes the draft when the report is left unfinished, also when running
+// out of memory cuts the writing short.
+struct DiscardUnlessFinished {
+    ReportDraft& draft;
+    bool finished = false;
 
-// Closes the report and cuts off what the replaced report had beyond it;
-// false when a write failed.
-bool closeReport(ReportFile& report, const std::filesystem::path& name) {
-    report.stream.flush();  // so that the position counts the bytes in the file
-    const std::streamoff written = report.stream.tellp();
-    report.stream.close();
-    if (!report.stream || written < 0) {
-        return false;
+    explicit DiscardUnlessFinished(ReportDraft& open) : draft(open) {}
+    ~DiscardUnlessFinished() {
+        if (!finished) {
+            discardDraft(draft);
+        }
     }
-    const auto size = static_cast<std::uintmax_t>(written);
-    std::error_code error;
-    if (size < report.replacedSize) {
-        std::filesystem::resize_file(name, size, error);
-    }
-    return !error;
-}
+    DiscardUnlessFinished(const DiscardUnlessFinished&) = delete;
+    DiscardUnlessFinished& operator=(const DiscardUnlessFinished&) = delete;
+};
 
 }  // namespace
+
+std::filesystem::path draftName(const std::filesystem::path& report, int attempt) {
+    std::filesystem::path name = report.parent_path();
+    std::filesystem::path file = ".";
+    file += report.filename();
+    if (attempt > 0) {
+        file += ".";
+        file += std::to_string(attempt);
+    }
+    file += ".tilesift-tmp";
+    return name / file;
+}
 
 Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search) {
     const std::optional<std::string> name = reportPath(map16Path);
     if (!name) {
         return Outcome::reportNotCreated;
     }
-    const std::filesystem::path file = filePath(*name);
-    ReportFile report = openReport(file);
-    if (!report.stream.is_open()) {
+    std::optional<ReportDraft> draft = openDraft(withoutLinks(filePath(*name)));
+    if (!draft) {
         return Outcome::reportNotCreated;
     }
-    writeReportText(report.stream, map16Path, search);
-    if (!closeReport(report, file)) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        return Outcome::reportNotWritten;
-    }
-    return Outcome::reportWritten;
+    DiscardUnlessFinished discard{*draft};
+    DraftBuffer buffer(*draft);
+    std::ostream report(&buffer);
+    writeReportText(report, map16Path, search);
+    discard.finished = true;
+    return finishDraft(*draft) ? Outcome::reportWritten : Outcome::reportNotWritten;
 }
 
 }  // namespace tilesift

@@ -9,9 +9,12 @@
 namespace tilesift {
 
 // Writes the report on the Map16 file at `map16Path` to its report path
-// (see reportPath): reportWritten, reportNotCreated when no report opens
-// for writing, or reportNotWritten when writing fails, in which case the
-// unfinished report is removed.
+// (see reportPath), whole or not at all: reportWritten, reportNotCreated
+// when nothing can be written there (or it is not a regular file), or
+// reportNotWritten when writing fails. The report is written beside the
+// report it replaces (beside a link's target, for a link) and put in place
+// when it is finished, so that a failed or interrupted write leaves the
+// previous report as it was.
 Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search);
 
 // How a whole analysis writes its report: writeReport, or a stand-in.
