@@ -20,7 +20,8 @@ of them), and times on each file:
     commit) on the same file, so that both are timed under the same load.
 
 Wall time is the median of several runs (fewer for the larger files), the
-programs taking turns; minor page faults are the median of the same runs,
+programs taking turns in an order that turns by one each round; minor page
+faults are the median of the same runs,
 from the children's resource usage; peak memory is the least maximum
 resident set size of 5 more runs, from /usr/bin/time -v (Debian package
 `time`). Before
@@ -190,10 +191,15 @@ def measure_file(programs, work, log2, duplicate_percent):
     commands["cat"] = Command(["/bin/cat", name])
 
     runs = {program: [] for program in commands}
+    order = list(commands)
     for run in range(RUNS[log2]):
-        for program, command in commands.items():
+        # The order turns by one each round, so that no program always runs
+        # right after the same one: a program that writes a file leaves the
+        # system work (freeing the blocks it replaced, writing back) that
+        # slows whichever program comes next.
+        for program in order[run % len(order):] + order[:run % len(order)]:
             if program != "pairwise" or run < PAIRWISE_RUNS[log2]:
-                runs[program].append(spawn(command))
+                runs[program].append(spawn(commands[program]))
     results = {}
     for program, command in commands.items():
         # The least of a few runs: what else the measuring adds only ever adds.
