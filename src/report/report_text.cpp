@@ -42,9 +42,9 @@ char* writeHex(char* out, TileNumber number) {
 // whenever it is full, so that a report of any size takes only a block of
 // memory. Written into directly rather than appended to a std::string,
 // which checks its room at every piece: that took 0.57 ms instead of
-// 0.35 ms for the text of 2^16 tiles (report_text_bench).
-// Left uninitialised, so that a small report touches no more of it than
-// it fills.
+// 0.35 to 0.40 ms for the text of 2^16 tiles (report_text_bench). Left
+// uninitialised, so that a small report touches no more of it than it
+// fills.
 struct TextBlock {
     std::ostream& report;
     std::unique_ptr<char[]> chars = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE + PIECE_ROOM);
