@@ -35,5 +35,26 @@ TEST(TileHash, TilesWithEqualHashesAreStillToldApart) {
               std::vector<TileNumber>{2});
 }
 
+// Two tiles with the same 8 bytes and different 'Acts like' values whose
+// hashes share their low half (the tag) and their top two bits (the home
+// slot in the table of 4 slots that two tiles get): the second tile's
+// probe meets the first's slot, tags and all, and only the 'Acts like'
+// values tell them apart. The bytes were found by a search over bytes of
+// this form; the assertions say when a change of the hash needs a new one.
+TEST(TileHash, TilesThatShareATagAndASlotAreToldApartByActsLike) {
+    const auto bytes = std::bit_cast<std::array<std::uint16_t, 4>>(std::uint64_t{0x0807061357EC4860});
+    const Map16Tile a{bytes, 1};
+    const Map16Tile b{bytes, 2};
+    const std::uint64_t hashOfA = hashKey(keyOf(a, true));
+    const std::uint64_t hashOfB = hashKey(keyOf(b, true));
+    ASSERT_EQ(static_cast<std::uint32_t>(hashOfA), static_cast<std::uint32_t>(hashOfB)) << "the tags differ";
+    ASSERT_EQ(hashOfA >> 62, hashOfB >> 62) << "the home slots differ";
+
+    const std::vector<Map16Tile> tiles = {a, b};
+    EXPECT_EQ(findDuplicates(tiles, true).value().tilesWithDuplicates, 0);
+    // Without the 'Acts like' values the two are one tile.
+    EXPECT_EQ(findDuplicates(tiles, false).value().tilesWithDuplicates, 1);
+}
+
 }  // namespace
 }  // namespace tilesift
