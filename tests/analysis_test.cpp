@@ -33,11 +33,10 @@ namespace {
 const std::string PAGE = "C:\\work\\page1.bin";
 const std::string COMPANION = "C:\\work\\page1G.bin";
 
-// A file served from memory: its bytes, and the size it claims to have
-// (nullopt: it cannot be measured).
+// A file served from memory: its bytes, and the size it claims to have.
 struct ServedFile {
     std::string bytes;
-    std::optional<std::uint64_t> size;
+    std::uint64_t size;
 };
 
 ServedFile served(const std::string& bytes) {
@@ -96,7 +95,6 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
     const Case cases[] = {
         {"no file", {{COMPANION, served("")}}, {}, Outcome::cannotRead},
         {"not whole tiles", {{PAGE, served(std::string(12, '\0'))}}, {}, Outcome::wrongFormat},
-        {"a size that cannot be measured", {{PAGE, {twoEqualTiles, std::nullopt}}}, {}, Outcome::wrongFormat},
         {"no tiles", {{PAGE, served("")}}, throughSearch, Outcome::noDuplicates},
         {"two different tiles", {{PAGE, served(test::map16Bytes({7, 8}))}}, throughSearch, Outcome::noDuplicates},
         {"two equal tiles", {{PAGE, served(twoEqualTiles)}}, throughReport, Outcome::reportWritten, {{0, {1}}}},

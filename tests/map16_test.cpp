@@ -109,14 +109,12 @@ TEST(OpenCompanion, IsValidOnlyWithTwoBytesForEveryTile) {
 TEST(OpenCompanion, OpensTheDerivedPathAndNeedsItsSize) {
     struct Case {
         const char* map16Path;
-        std::optional<std::uint64_t> servedSize;
+        std::uint64_t servedSize;
         std::vector<std::string> opened;
         bool valid;
     };
     const Case cases[] = {
-        {"C:\\work\\page1.bin", 4, {"C:\\work\\page1G.bin"}, true},
-        {"C:\\work\\page1.bin", std::nullopt, {"C:\\work\\page1G.bin"}, false},  // the size is unknown
-        {"abc", 4, {}, false},                                                   // too short for a companion
+        {"C:\\work\\page1.bin", 4, {"C:\\work\\page1G.bin"}, true}, {"abc", 4, {}, false},  // too short for a companion
     };
     for (const Case& c : cases) {
         std::vector<std::string> opened;

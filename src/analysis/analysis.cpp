@@ -12,13 +12,12 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
     if (!map16File) {
         return Outcome::cannotRead;
     }
-    const std::optional<TileNumber> tileCount =
-        map16File->size ? tileCountForSize(*map16File->size) : std::optional<TileNumber>();
+    const std::optional<TileNumber> tileCount = tileCountForSize(map16File->size);
     if (!tileCount) {
         return Outcome::wrongFormat;
     }
 
-    std::optional<InputFile> companion = openCompanion(map16Path, *map16File->size, parts.open);
+    std::optional<InputFile> companion = openCompanion(map16Path, map16File->size, parts.open);
     onStage(companion ? Stage::companionFound : Stage::companionNotFound);
     std::optional<Map16Tiles> tiles = allocateTiles(*tileCount, companion.has_value());
     if (!tiles) {

@@ -47,12 +47,8 @@ protected:
 
     int sync() override {
         const std::size_t length = wholeCharactersLength(pending_);
-        std::string text;
-        for (const char c : std::string_view(pending_).substr(0, length)) {
-            text += c == '\n' ? "\r\n" : std::string(1, c);
-        }
+        const std::wstring wide = wideFromCodePage(CP_UTF8, withCrLf(std::string_view(pending_).substr(0, length)));
         pending_.erase(0, length);
-        const std::wstring wide = wideFromCodePage(CP_UTF8, text);
         DWORD written = 0;
         return wide.empty() || WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)
                    ? 0

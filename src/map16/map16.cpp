@@ -56,7 +56,7 @@ std::optional<InputFile> openCompanion(std::string_view map16Path, std::uint64_t
         return std::nullopt;
     }
     std::optional<InputFile> companion = open(*name);
-    if (!companion || !companion->size || !isCompanionSize(*companion->size, map16Size)) {
+    if (!companion || !isCompanionSize(companion->size, map16Size)) {
         return std::nullopt;
     }
     return companion;

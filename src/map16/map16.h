@@ -16,7 +16,7 @@ namespace tilesift {
 // its start.
 struct InputFile {
     std::unique_ptr<std::istream> bytes;
-    std::optional<std::uint64_t> size;  // nullopt when the file cannot be measured
+    std::uint64_t size = 0;  // of the open file itself
 };
 
 // Opens the file at the entered path `path`, once and without waiting;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/wide_text_windows.h"
 #include "report/report_draft.h"
 
 namespace tilesift {
@@ -164,15 +165,7 @@ std::optional<ReportDraft> openDraft(const std::filesystem::path& report) {
 }
 
 void writeDraft(ReportDraft& draft, std::string_view text) {
-    // A text file here has CR LF line breaks.
-    std::string lines;
-    lines.reserve(text.size() + text.size() / 16);
-    for (const char c : text) {
-        if (c == '\n') {
-            lines += '\r';
-        }
-        lines += c;
-    }
+    const std::string lines = withCrLf(text);
     std::string_view rest = lines;
     while (!draft.failed && !rest.empty()) {
         DWORD count = 0;
