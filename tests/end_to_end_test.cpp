@@ -1030,7 +1030,16 @@ TEST(ReportWrite, InAFolderThatMayNotBeWrittenToGoesInPlace) {
     fs::permissions(folder / "tiles.txt", fs::perms(0666));
     fs::permissions(folder.path(), fs::perms(0555));  // and the folders above it may be passed through
 
-    const ToolRun run = runTool(folder.path(), "tiles.bin\n", {.unprivileged = true});
+    // Run as root, the test hands the run to the user nobody, who may not
+    // reach the build folder (in a clone under /root, say): the run takes a
+    // copy of the program from a folder that anyone may enter.
+    TempDir programFolder;
+    fs::permissions(programFolder.path(), fs::perms(0755));
+    const fs::path program = programFolder / "tilesift";
+    fs::copy_file(toolUnderTest().command.front(), program);
+    fs::permissions(program, fs::perms(0755));
+
+    const ToolRun run = runProgram({program.string()}, folder.path(), "tiles.bin\n", {.unprivileged = true});
     fs::permissions(folder.path(), fs::perms(0755));
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
