@@ -55,7 +55,7 @@ void BM_findDuplicates(benchmark::State& state) {
 
     std::size_t marked = 0;
     for (auto _ : state) {
-        std::optional<tilesift::DuplicateSearch> search =
+        tilesift::Expected<tilesift::DuplicateSearch> search =
             tilesift::findDuplicates(set.tiles->all(), set.tiles->actsLikeLoaded);
         if (!search) {
             state.SkipWithError("not enough memory for the search");

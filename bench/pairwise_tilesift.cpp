@@ -28,7 +28,7 @@
 
 #include "analysis/analysis.h"
 #include "common/allocate.h"
-#include "dialogue/dialogue.h"
+#include "run/dialogue.h"
 #include "search/search.h"
 
 namespace tilesift {

@@ -42,7 +42,9 @@ void BM_writeReportText(benchmark::State& state) {
     const tilesift::bench::TileSet set = tilesift::bench::makeTiles(count, 50, false);
     std::optional<tilesift::DuplicateSearch> search;
     if (set.tiles) {
-        search = tilesift::findDuplicates(set.tiles->all(), false);
+        if (tilesift::Expected<tilesift::DuplicateSearch> found = tilesift::findDuplicates(set.tiles->all(), false)) {
+            search = std::move(*found);
+        }
     }
     if (!search) {
         state.SkipWithError("not enough memory for the tiles or the search");

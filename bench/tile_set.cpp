@@ -28,10 +28,11 @@ TileSet makeTiles(TileNumber count, int duplicatePercent, bool actsLike) {
     set.duplicatePercent = duplicatePercent;
     set.actsLike = actsLike;
     set.duplicates = duplicateCount(count, duplicatePercent);
-    set.tiles = allocateTiles(count, actsLike);
-    if (!set.tiles) {
+    Expected<Map16Tiles> tiles = allocateTiles(count, actsLike);
+    if (!tiles) {
         return set;
     }
+    set.tiles = std::move(*tiles);
 
     std::mt19937_64 random(0x5EED0000u + static_cast<unsigned>(count) + static_cast<unsigned>(duplicatePercent) * 7u +
                            (actsLike ? 1u : 0u));

@@ -24,6 +24,7 @@
 #include "search/search.h"
 #include "support/pairwise_search.h"
 #include "support/report_reader.h"
+#include "support/served_files.h"
 #include "text.h"
 
 namespace tilesift::fuzz {
@@ -104,10 +105,10 @@ void checkAgainstPairwise(const DuplicateSearch& search, const oracle::PairwiseR
 
 // The tool's search, with the tiles it is given checked against the files'
 // bytes and its result against the pairwise search.
-std::optional<DuplicateSearch> checkedSearch(Run& current, std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+Expected<DuplicateSearch> checkedSearch(Run& current, std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
     ++current.searches;
     checkLoadedTiles(current, tiles, actsLikeLoaded);
-    std::optional<DuplicateSearch> search = findDuplicates(tiles, actsLikeLoaded);
+    Expected<DuplicateSearch> search = findDuplicates(tiles, actsLikeLoaded);
     if (!search) {
         fail("no memory for the search of " + std::to_string(tiles.size()) + " tiles");
     }
@@ -173,18 +174,12 @@ std::string stagesText(const std::vector<Stage>& stages) {
 }
 
 void run(const PipelineInput& input) {
-    std::map<std::string, std::string, std::less<>> files = {{std::string(MAP16_PATH), input.map16}};
+    test::ServedFiles files = {{std::string(MAP16_PATH), test::servedFile(input.map16)}};
     if (input.companion) {
-        files.emplace(COMPANION_PATH, *input.companion);
+        files.emplace(COMPANION_PATH, test::servedFile(*input.companion));
     }
     AnalysisParts parts;
-    parts.open = [&files](std::string_view path) -> std::optional<InputFile> {
-        const auto file = files.find(path);
-        if (file == files.end()) {
-            return std::nullopt;
-        }
-        return InputFile{std::make_unique<std::istringstream>(file->second), file->second.size()};
-    };
+    parts.open = test::serveFiles(files);
     const bool wholeTiles = input.map16.size() % 8 == 0;
     Run current{&input, input.map16.size() / 8,
                 wholeTiles && input.companion && input.companion->size() == 2 * (input.map16.size() / 8)};

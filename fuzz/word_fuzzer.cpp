@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/read_word.h"
 #include "fail.h"
 #include "path_check.h"
+#include "prompt/read_word.h"
 #include "text.h"
 
 namespace tilesift::fuzz {

@@ -11,6 +11,7 @@
 
 #include "report/report_text.h"
 #include "support/report_reader.h"
+#include "support/served_files.h"
 #include "test_files.h"
 
 namespace tilesift {
@@ -33,18 +34,8 @@ namespace {
 const std::string PAGE = "C:\\work\\page1.bin";
 const std::string COMPANION = "C:\\work\\page1G.bin";
 
-// A file served from memory: its bytes, and the size it claims to have.
-struct ServedFile {
-    std::string bytes;
-    std::uint64_t size;
-};
-
-ServedFile served(const std::string& bytes) {
-    return {bytes, bytes.size()};
-}
-
-std::optional<DuplicateSearch> noMemoryForTheSearch(std::span<const Map16Tile>, bool) {
-    return std::nullopt;
+Expected<DuplicateSearch> noMemoryForTheSearch(std::span<const Map16Tile>, bool) {
+    return Outcome::notEnoughMemory;
 }
 
 // What one analysis did: the stages it announced, how it ended, and the
@@ -55,16 +46,10 @@ struct Analysis {
     std::optional<std::string> report;
 };
 
-Analysis analyse(const std::map<std::string, ServedFile>& files, SearchFunction search, Outcome reportOutcome) {
+Analysis analyse(const test::ServedFiles& files, SearchFunction search, Outcome reportOutcome) {
     Analysis analysis;
     AnalysisParts parts;
-    parts.open = [&files](std::string_view path) -> std::optional<InputFile> {
-        const auto file = files.find(std::string(path));
-        if (file == files.end()) {
-            return std::nullopt;
-        }
-        return InputFile{std::make_unique<std::istringstream>(file->second.bytes), file->second.size};
-    };
+    parts.open = test::serveFiles(files);
     parts.search = search;
     parts.writeReport = [&analysis, reportOutcome](std::string_view map16Path, const DuplicateSearch& found) {
         std::ostringstream text;
@@ -85,7 +70,7 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
     const std::vector<Stage> withCompanionThroughReport = {companionFound, readingTiles, searching, writingReport};
     struct Case {
         const char* what;
-        std::map<std::string, ServedFile> files;
+        test::ServedFiles files;
         std::vector<Stage> stages;
         Outcome outcome;
         std::vector<oracle::ReportRow> rows = {};  // of the report handed over; none when empty
@@ -93,40 +78,48 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
         Outcome reportOutcome = Outcome::reportWritten;
     };
     const Case cases[] = {
-        {"no file", {{COMPANION, served("")}}, {}, Outcome::cannotRead},
-        {"not whole tiles", {{PAGE, served(std::string(12, '\0'))}}, {}, Outcome::wrongFormat},
-        {"no tiles", {{PAGE, served("")}}, throughSearch, Outcome::noDuplicates},
-        {"two different tiles", {{PAGE, served(test::map16Bytes({7, 8}))}}, throughSearch, Outcome::noDuplicates},
-        {"two equal tiles", {{PAGE, served(twoEqualTiles)}}, throughReport, Outcome::reportWritten, {{0, {1}}}},
+        {"no file", {{COMPANION, test::servedFile("")}}, {}, Outcome::cannotRead},
+        {"not whole tiles", {{PAGE, test::servedFile(std::string(12, '\0'))}}, {}, Outcome::wrongFormat},
+        {"no tiles", {{PAGE, test::servedFile("")}}, throughSearch, Outcome::noDuplicates},
+        {"two different tiles",
+         {{PAGE, test::servedFile(test::map16Bytes({7, 8}))}},
+         throughSearch,
+         Outcome::noDuplicates},
+        {"two equal tiles",
+         {{PAGE, test::servedFile(twoEqualTiles)}},
+         throughReport,
+         Outcome::reportWritten,
+         {{0, {1}}}},
         {"two equal tiles, different 'Acts like' values",
-         {{PAGE, served(twoEqualTiles)}, {COMPANION, served(test::actsLikeBytes({0x25, 0x130}))}},
+         {{PAGE, test::servedFile(twoEqualTiles)}, {COMPANION, test::servedFile(test::actsLikeBytes({0x25, 0x130}))}},
          {companionFound, readingTiles, searching},
          Outcome::noDuplicates},
         {"two equal tiles, equal 'Acts like' values",
-         {{PAGE, served(twoEqualTiles)}, {COMPANION, served(test::actsLikeBytes({0x25, 0x25}))}},
+         {{PAGE, test::servedFile(twoEqualTiles)}, {COMPANION, test::servedFile(test::actsLikeBytes({0x25, 0x25}))}},
          withCompanionThroughReport,
          Outcome::reportWritten,
          {{0, {1}}}},
         {"two equal tiles, a companion of the wrong size",
-         {{PAGE, served(twoEqualTiles)}, {COMPANION, served(test::actsLikeBytes({0x25, 0x130, 0x25}))}},
+         {{PAGE, test::servedFile(twoEqualTiles)},
+          {COMPANION, test::servedFile(test::actsLikeBytes({0x25, 0x130, 0x25}))}},
          throughReport,
          Outcome::reportWritten,
          {{0, {1}}}},
         {"no memory for the search",
-         {{PAGE, served(twoEqualTiles)}},
+         {{PAGE, test::servedFile(twoEqualTiles)}},
          throughSearch,
          Outcome::notEnoughMemory,
          {},
          noMemoryForTheSearch},
         {"a report that cannot be created",
-         {{PAGE, served(twoEqualTiles)}},
+         {{PAGE, test::servedFile(twoEqualTiles)}},
          throughReport,
          Outcome::reportNotCreated,
          {{0, {1}}},
          findDuplicates,
          Outcome::reportNotCreated},
         {"a report that cannot be written",
-         {{PAGE, served(twoEqualTiles)}},
+         {{PAGE, test::servedFile(twoEqualTiles)}},
          throughReport,
          Outcome::reportNotWritten,
          {{0, {1}}},
@@ -137,7 +130,7 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
          {companionNotFound, readingTiles},
          Outcome::readCutShort},
         {"a companion cut short",
-         {{PAGE, served(twoEqualTiles)}, {COMPANION, {test::actsLikeBytes({0x25}), 4}}},
+         {{PAGE, test::servedFile(twoEqualTiles)}, {COMPANION, {test::actsLikeBytes({0x25}), 4}}},
          {companionFound, readingTiles},
          Outcome::readCutShort},
     };

@@ -1,4 +1,4 @@
-#include "dialogue/command_line.h"
+#include "run/command_line.h"
 
 #include <gtest/gtest.h>
 

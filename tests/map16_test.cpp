@@ -129,11 +129,11 @@ TEST(OpenCompanion, OpensTheDerivedPathAndNeedsItsSize) {
 
 TEST(AllocateTiles, GivesRoomForTheTilesAndRecordsWhetherActsLikeIsLoaded) {
     for (const auto& [count, actsLike] : {std::pair{0, false}, std::pair{3, true}, std::pair{5000, false}}) {
-        const std::optional<Map16Tiles> tiles = allocateTiles(count, actsLike);
-        ASSERT_TRUE(tiles.has_value()) << count;
-        EXPECT_EQ(tiles.value().tileCount, count);
-        EXPECT_EQ(tiles.value().all().size(), static_cast<std::size_t>(count));
-        EXPECT_EQ(tiles.value().actsLikeLoaded, actsLike);
+        const Expected<Map16Tiles> tiles = allocateTiles(count, actsLike);
+        ASSERT_TRUE(tiles) << count;
+        EXPECT_EQ(tiles->tileCount, count);
+        EXPECT_EQ(tiles->all().size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(tiles->actsLikeLoaded, actsLike);
     }
 }
 
@@ -141,8 +141,8 @@ TEST(AllocateTiles, GivesRoomForTheTilesAndRecordsWhetherActsLikeIsLoaded) {
 Map16Tiles load(const std::string& map16, const std::optional<std::string>& actsLike) {
     std::istringstream map16File(map16);
     std::istringstream actsLikeFile(actsLike.value_or(""));
-    Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(map16.size() / 8), actsLike.has_value()).value();
-    EXPECT_EQ(loadTiles(map16File, &actsLikeFile, tiles), std::nullopt);
+    Map16Tiles tiles = std::move(*allocateTiles(static_cast<TileNumber>(map16.size() / 8), actsLike.has_value()));
+    EXPECT_TRUE(loadTiles(map16File, &actsLikeFile, tiles));
     return tiles;
 }
 
@@ -161,8 +161,8 @@ TEST(LoadTiles, ReadsEveryByteAsStored) {
 TEST(LoadTiles, LeavesTheCompanionUnreadWithoutActsLike) {
     std::istringstream map16File(test::map16Bytes({1, 2}));
     std::istringstream companion("\x25\x01\x30\x01");
-    Map16Tiles tiles = allocateTiles(2, false).value();
-    ASSERT_EQ(loadTiles(map16File, &companion, tiles), std::nullopt);
+    Map16Tiles tiles = std::move(*allocateTiles(2, false));
+    ASSERT_TRUE(loadTiles(map16File, &companion, tiles));
     EXPECT_EQ(tiles.records[1].words[0], 2);
     EXPECT_EQ(tiles.records[0].actsLike, 0);
     EXPECT_EQ(tiles.records[1].actsLike, 0);
@@ -198,8 +198,11 @@ TEST(LoadTiles, FailsWhenAFileDeliversLessThanItsSizePromised) {
     for (const Case& c : cases) {
         std::istringstream map16File(c.map16);
         std::istringstream actsLikeFile(c.actsLike.value_or(""));
-        Map16Tiles tiles = allocateTiles(static_cast<TileNumber>((c.map16.size() + 7) / 8), c.actsLikeLoaded).value();
-        EXPECT_EQ(loadTiles(map16File, c.actsLike ? &actsLikeFile : nullptr, tiles), Outcome::readCutShort) << c.what;
+        Map16Tiles tiles =
+            std::move(*allocateTiles(static_cast<TileNumber>((c.map16.size() + 7) / 8), c.actsLikeLoaded));
+        const Expected<Done> loaded = loadTiles(map16File, c.actsLike ? &actsLikeFile : nullptr, tiles);
+        ASSERT_FALSE(loaded) << c.what;
+        EXPECT_EQ(loaded.ending(), Outcome::readCutShort) << c.what;
     }
 }
 

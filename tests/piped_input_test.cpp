@@ -1,11 +1,14 @@
-#include "dialogue/piped_input.h"
+#include "prompt/piped_input.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "dialogue/read_word.h"
+#include "prompt/read_word.h"
 
 namespace tilesift {
 namespace {
@@ -62,6 +65,84 @@ TEST(PieceLength, CutsALongLineAtEveryByteThatEndsAWordAndNoOther) {
         const bool endsWord = readWord(input, Quotes::doubleOnly).text.size() == 100;
         EXPECT_EQ(pieceLength(raw, false), endsWord ? 101 : MAX_PIECE) << "byte " << byte;
     }
+}
+
+// The input as a pipe delivers it: in the given reads, one after the
+// other, and then its end; and how often it was asked to read.
+struct Reads {
+    std::vector<std::string> pieces;
+    std::size_t next = 0;
+    int calls = 0;
+
+    std::size_t operator()(char* bytes, std::size_t count) {
+        ++calls;
+        if (next == pieces.size()) {
+            return 0;
+        }
+        std::string& piece = pieces[next];
+        const std::size_t taken = std::min(count, piece.size());
+        std::copy_n(piece.begin(), taken, bytes);
+        piece.erase(0, taken);
+        next += piece.empty() ? 1 : 0;
+        return taken;
+    }
+};
+
+// Everything the prompt reads through PipedInput, which takes its reads
+// from `reads` and decodes with `decode`.
+std::string readThrough(Reads& reads, DecodePiece decode) {
+    PipedInput input([&reads](char* bytes, std::size_t count) { return reads(bytes, count); }, std::move(decode));
+    std::istream in(&input);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A decoder that shows where each piece began and ended.
+std::string bracketed(std::string_view piece) {
+    return "[" + std::string(piece) + "]";
+}
+
+TEST(PipedInput, SkipsAByteOrderMarkOnlyAtTheVeryStart) {
+    const std::string mark(BYTE_ORDER_MARK);
+    struct Case {
+        const char* what;
+        std::vector<std::string> reads;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a mark, then a path", {mark + "a.bin\n"}, "a.bin\n"},
+        {"a mark split over three reads",
+         {"\xEF", "\xBB",
+          "\xBF"
+          "a.bin\n"},
+         "a.bin\n"},
+        {"a mark alone", {mark}, ""},
+        {"a mark later on", {"a.bin\n" + mark + "b.bin\n"}, "a.bin\n" + mark + "b.bin\n"},
+        {"two marks", {mark + mark + "a.bin"}, mark + "a.bin"},
+        {"the start of a mark, then the end of the input", {"\xEF\xBB"}, "\xEF\xBB"},
+        {"the start of a mark, then a path",
+         {"\xEF\xBB", "a.bin"},
+         "\xEF\xBB"
+         "a.bin"},
+        {"no input", {}, ""},
+    };
+    for (const Case& c : cases) {
+        Reads reads{c.reads};
+        EXPECT_EQ(readThrough(reads, nullptr), c.text) << c.what;
+        Reads decodedReads{c.reads};
+        const std::string decoded =
+            readThrough(decodedReads, [](std::string_view piece) { return std::string(piece); });
+        EXPECT_EQ(decoded, c.text) << c.what << ", decoded";
+    }
+}
+
+TEST(PipedInput, DecodesALineAtATimeAndStopsReadingAtTheEnd) {
+    Reads reads{{"a.b", "in\nb.bin\nc", ".bin"}};
+    EXPECT_EQ(readThrough(reads, bracketed), "[a.bin\n][b.bin\n][c.bin]");
+    EXPECT_EQ(reads.calls, 4);  // the last one finds the end
+
+    // Without a decoder, bytes are handed on as they come.
+    Reads plain{{"a.b", "in\nb.bin\nc", ".bin"}};
+    EXPECT_EQ(readThrough(plain, nullptr), "a.bin\nb.bin\nc.bin");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "dialogue/read_word.h"
+#include "prompt/read_word.h"
 
 #include <gtest/gtest.h>
 

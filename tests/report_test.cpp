@@ -19,13 +19,13 @@ using test::TempDir;
 using test::writeFile;
 
 DuplicateSearch searchOf(const Map16Tiles& tiles) {
-    return findDuplicates(tiles.all(), tiles.actsLikeLoaded).value();
+    return std::move(*findDuplicates(tiles.all(), tiles.actsLikeLoaded));
 }
 
 // Tiles numbered from 0 whose words are the given values, so that equal
 // values make duplicates.
 DuplicateSearch searchOf(const std::vector<std::uint16_t>& values) {
-    Map16Tiles tiles = allocateTiles(static_cast<TileNumber>(values.size()), false).value();
+    Map16Tiles tiles = std::move(*allocateTiles(static_cast<TileNumber>(values.size()), false));
     for (std::size_t t = 0; t < values.size(); ++t) {
         tiles.records[t] = Map16Tile{{values[t], values[t], values[t], values[t]}, 0};
     }
@@ -84,7 +84,7 @@ TEST(ReportText, AlignsTheBarUnderTheHeadersUpToFourDigits) {
     };
     for (const Case& c : cases) {
         // Every tile different but the head and the tile after it.
-        Map16Tiles tiles = allocateTiles(c.head + 2, false).value();
+        Map16Tiles tiles = std::move(*allocateTiles(c.head + 2, false));
         for (std::size_t t = 0; t < tiles.all().size(); ++t) {
             const auto low = static_cast<std::uint16_t>(t), high = static_cast<std::uint16_t>(t >> 16);
             tiles.records[t] = Map16Tile{{low, high, 0, 0}, 0};

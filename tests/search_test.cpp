@@ -53,7 +53,7 @@ std::vector<TileNumber> markedOf(const DuplicateSearch& search) {
 }
 
 DuplicateSearch search(const std::vector<Map16Tile>& tiles, bool actsLikeLoaded = false) {
-    return findDuplicates(tiles, actsLikeLoaded).value();
+    return std::move(*findDuplicates(tiles, actsLikeLoaded));
 }
 
 TEST(FindDuplicates, FindsNothingInNoTilesOrOne) {

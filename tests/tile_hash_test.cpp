@@ -27,7 +27,7 @@ TEST(TileHash, TilesWithEqualHashesAreStillToldApart) {
     ASSERT_EQ(hashKey(keyOf(a, true)), hashKey(keyOf(b, true))) << "the hash changed: make two tiles that share it";
 
     const std::vector<Map16Tile> tiles = {a, b, b, a};
-    const DuplicateSearch search = findDuplicates(tiles, true).value();
+    const DuplicateSearch search = std::move(*findDuplicates(tiles, true));
     EXPECT_EQ(search.tilesWithDuplicates, 2);
     EXPECT_EQ(std::vector<TileNumber>(duplicatesOf(search.lists, 0).begin(), duplicatesOf(search.lists, 0).end()),
               std::vector<TileNumber>{3});
@@ -51,9 +51,9 @@ TEST(TileHash, TilesThatShareATagAndASlotAreToldApartByActsLike) {
     ASSERT_EQ(hashOfA >> 62, hashOfB >> 62) << "the home slots differ";
 
     const std::vector<Map16Tile> tiles = {a, b};
-    EXPECT_EQ(findDuplicates(tiles, true).value().tilesWithDuplicates, 0);
+    EXPECT_EQ(findDuplicates(tiles, true)->tilesWithDuplicates, 0);
     // Without the 'Acts like' values the two are one tile.
-    EXPECT_EQ(findDuplicates(tiles, false).value().tilesWithDuplicates, 1);
+    EXPECT_EQ(findDuplicates(tiles, false)->tilesWithDuplicates, 1);
 }
 
 }  // namespace

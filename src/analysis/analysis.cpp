@@ -8,31 +8,27 @@ namespace tilesift {
 namespace {
 
 Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
-    std::optional<InputFile> map16File = parts.open(map16Path);
-    if (!map16File) {
-        return Outcome::cannotRead;
+    Expected<Map16File> map16 = openMap16File(map16Path, parts.open);
+    if (!map16) {
+        return map16.ending();
     }
-    const std::optional<TileNumber> tileCount = tileCountForSize(map16File->size);
-    if (!tileCount) {
-        return Outcome::wrongFormat;
-    }
-
-    std::optional<InputFile> companion = openCompanion(map16Path, map16File->size, parts.open);
+    const std::optional<InputFile> companion = openCompanion(map16Path, map16->file.size, parts.open);
     onStage(companion ? Stage::companionFound : Stage::companionNotFound);
-    std::optional<Map16Tiles> tiles = allocateTiles(*tileCount, companion.has_value());
+
+    Expected<Map16Tiles> tiles = allocateTiles(map16->tileCount, companion.has_value());
     if (!tiles) {
-        return Outcome::notEnoughMemory;
+        return tiles.ending();
     }
     onStage(Stage::readingTiles);
-    if (const std::optional<Outcome> failure =
-            loadTiles(*map16File->bytes, companion ? companion->bytes.get() : nullptr, *tiles)) {
-        return *failure;
+    const Expected<Done> loaded = loadTiles(*map16->file.bytes, companion ? companion->bytes.get() : nullptr, *tiles);
+    if (!loaded) {
+        return loaded.ending();
     }
 
     onStage(Stage::searching);
-    const std::optional<DuplicateSearch> search = parts.search(tiles->all(), tiles->actsLikeLoaded);
+    const Expected<DuplicateSearch> search = parts.search(tiles->all(), tiles->actsLikeLoaded);
     if (!search) {
-        return Outcome::notEnoughMemory;
+        return search.ending();
     }
     if (search->tilesWithDuplicates == 0) {
         return Outcome::noDuplicates;

@@ -14,7 +14,8 @@ void populatePages(void* memory, std::size_t bytes);
 
 // An uninitialised array of `count` elements, or null when there is not
 // enough memory for it. Its pages are populated at once: every array the
-// tool allocates is written in full straight away (POPULATE_GAIN).
+// tool allocates is written in full straight away, and one call costs less
+// than a page fault for each page (bench/README.md, "What was done").
 template <typename T>
 std::unique_ptr<T[]> tryAllocate(std::size_t count) {
     std::unique_ptr<T[]> array(new (std::nothrow) T[count]);

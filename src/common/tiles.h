@@ -10,9 +10,6 @@ namespace tilesift {
 // A tile's 0-based position in the Map16 file.
 using TileNumber = std::int32_t;
 
-// Marks a slot that holds no tile number.
-inline constexpr TileNumber EMPTY = -1;
-
 // One tile: its 8 bytes from the Map16 file as four words (low byte
 // first), and its 'Acts like' value from the companion file.
 struct Map16Tile {

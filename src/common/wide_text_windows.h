@@ -13,8 +13,4 @@ std::string utf8FromWide(std::wstring_view wide);
 // `bytes` in the code page `codePage` (CP_UTF8 for UTF-8) as UTF-16.
 std::wstring wideFromCodePage(unsigned codePage, std::string_view bytes);
 
-// `text` with each line break as CR LF, as Windows text files and
-// consoles have them.
-std::string withCrLf(std::string_view text);
-
 }  // namespace tilesift

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "common/allocate.h"
 #include "map16/open_file.h"
@@ -62,18 +63,30 @@ std::optional<InputFile> openCompanion(std::string_view map16Path, std::uint64_t
     return companion;
 }
 
-std::optional<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded) {
+Expected<Map16File> openMap16File(std::string_view path, const OpenInput& open) {
+    std::optional<InputFile> file = open(path);
+    if (!file) {
+        return Outcome::cannotRead;
+    }
+    const std::optional<TileNumber> tileCount = tileCountForSize(file->size);
+    if (!tileCount) {
+        return Outcome::wrongFormat;
+    }
+    return Map16File{std::move(*file), *tileCount};
+}
+
+Expected<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded) {
     Map16Tiles tiles;
     tiles.records = tryAllocate<Map16Tile>(static_cast<std::size_t>(tileCount));
     if (!tiles.records) {
-        return std::nullopt;
+        return Outcome::notEnoughMemory;
     }
     tiles.tileCount = tileCount;
     tiles.actsLikeLoaded = actsLikeLoaded;
     return tiles;
 }
 
-std::optional<Outcome> loadTiles(std::istream& map16File, std::istream* actsLikeFile, Map16Tiles& tiles) {
+Expected<Done> loadTiles(std::istream& map16File, std::istream* actsLikeFile, Map16Tiles& tiles) {
     const bool withActsLike = tiles.actsLikeLoaded;
     const std::span<Map16Tile> all = tiles.all();
     std::array<unsigned char, TILES_PER_BLOCK * TILE_BYTES> words{};
@@ -93,7 +106,7 @@ std::optional<Outcome> loadTiles(std::istream& map16File, std::istream* actsLike
             tile.actsLike = withActsLike ? littleEndianWord(&actsLike[i * ACTS_LIKE_BYTES]) : 0;
         }
     }
-    return std::nullopt;
+    return DONE;
 }
 
 }  // namespace tilesift

@@ -43,13 +43,24 @@ bool isCompanionSize(std::uint64_t companionSize, std::uint64_t map16Size);
 std::optional<InputFile> openCompanion(std::string_view map16Path, std::uint64_t map16Size,
                                        const OpenInput& open = openInput);
 
-// Room for `tileCount` tiles; nullopt when memory is short.
-std::optional<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded);
+// A Map16 file, open, and the number of tiles it holds.
+struct Map16File {
+    InputFile file;
+    TileNumber tileCount = 0;
+};
+
+// Opens the Map16 file at the entered path `path` with `open`: cannotRead
+// when it does not open, wrongFormat when its size is no whole number of
+// tiles (see tileCountForSize).
+Expected<Map16File> openMap16File(std::string_view path, const OpenInput& open = openInput);
+
+// Room for `tileCount` tiles; notEnoughMemory when memory is short.
+Expected<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded);
 
 // Fills `tiles` from the start of `map16File` and, only when the tiles take
-// 'Acts like' values, from the start of `actsLikeFile`. Returns the outcome
-// that ends the analysis when a file delivers fewer bytes than the tiles
-// need (readCutShort), nullopt when every tile was read.
-[[nodiscard]] std::optional<Outcome> loadTiles(std::istream& map16File, std::istream* actsLikeFile, Map16Tiles& tiles);
+// 'Acts like' values, from the start of `actsLikeFile`: DONE when every
+// tile was read, readCutShort when a file delivers fewer bytes than the
+// tiles need.
+[[nodiscard]] Expected<Done> loadTiles(std::istream& map16File, std::istream* actsLikeFile, Map16Tiles& tiles);
 
 }  // namespace tilesift

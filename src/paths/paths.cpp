@@ -15,6 +15,10 @@ bool namesInputFile(std::string_view candidate, std::string_view map16Path) {
 
 }  // namespace
 
+bool exceedsPathLimits(std::string_view path) {
+    return path.size() > MAX_PATH_BYTES || characterCount(path) > MAX_PATH_LENGTH;
+}
+
 bool sameFile(std::string_view a, std::string_view b) {
     std::error_code error;
     return std::filesystem::equivalent(filePath(a), filePath(b), error) && !error;

@@ -11,6 +11,18 @@ namespace tilesift {
 // Every path here is a path as the user entered it: UTF-8 text, counted in
 // characters (code points), never in bytes.
 
+// The longest path the user is told the tool takes, in characters.
+inline constexpr std::size_t MAX_PATH_LENGTH = 500;
+
+// No character takes more than 4 bytes; a path of more bytes than that
+// holds stray continuation bytes, and is refused like one of too many
+// characters.
+inline constexpr std::size_t MAX_PATH_BYTES = 4 * MAX_PATH_LENGTH;
+
+// Whether `path` has more than MAX_PATH_LENGTH characters, or more than
+// MAX_PATH_BYTES bytes.
+bool exceedsPathLimits(std::string_view path);
+
 // The file system path that an entered path names (paths_posix.cpp,
 // paths_windows.cpp).
 std::filesystem::path filePath(std::string_view entered);

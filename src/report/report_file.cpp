@@ -19,10 +19,10 @@ namespace {
 // chain is a loop, and opening it fails.
 constexpr int MAX_LINKS = 40;
 
-// The file a report path leads to through any chain of symbolic links, so
-// that the report replaces the link's target and the link stays; the path
-// itself when it names no link.
-std::filesystem::path withoutLinks(std::filesystem::path name) {
+// The file that a report path leads to through any chain of symbolic
+// links, so that the report replaces the link's target and the link stays;
+// the path itself when it names no link.
+std::filesystem::path followLinks(std::filesystem::path name) {
     for (int followed = 0; followed < MAX_LINKS; ++followed) {
         std::error_code error;
         if (!std::filesystem::is_symlink(std::filesystem::symlink_status(name, error))) {
@@ -45,8 +45,8 @@ public:
 
 protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override {
-        writeDraft(draft_, std::string_view(text, static_cast<std::size_t>(count)));
-        return draft_.failed ? 0 : count;
+        draft_.write(std::string_view(text, static_cast<std::size_t>(count)));
+        return draft_.failed() ? 0 : count;
     }
 
     int_type overflow(int_type c) override {
@@ -61,51 +61,21 @@ private:
     ReportDraft& draft_;
 };
 
-// Removes the draft when the report is left unfinished, also when running
-// out of memory cuts the writing short.
-struct DiscardUnlessFinished {
-    ReportDraft& draft;
-    bool finished = false;
-
-    explicit DiscardUnlessFinished(ReportDraft& open) : draft(open) {}
-    ~DiscardUnlessFinished() {
-        if (!finished) {
-            discardDraft(draft);
-        }
-    }
-    DiscardUnlessFinished(const DiscardUnlessFinished&) = delete;
-    DiscardUnlessFinished& operator=(const DiscardUnlessFinished&) = delete;
-};
-
 }  // namespace
-
-std::filesystem::path draftName(const std::filesystem::path& report, int attempt) {
-    std::filesystem::path name = report.parent_path();
-    std::filesystem::path file = ".";
-    file += report.filename();
-    if (attempt > 0) {
-        file += ".";
-        file += std::to_string(attempt);
-    }
-    file += ".tilesift-tmp";
-    return name / file;
-}
 
 Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search) {
     const std::optional<std::string> name = reportPath(map16Path);
     if (!name) {
         return Outcome::reportNotCreated;
     }
-    std::optional<ReportDraft> draft = openDraft(withoutLinks(filePath(*name)));
+    std::optional<ReportDraft> draft = ReportDraft::open(followLinks(filePath(*name)));
     if (!draft) {
         return Outcome::reportNotCreated;
     }
-    DiscardUnlessFinished discard{*draft};
     DraftBuffer buffer(*draft);
     std::ostream report(&buffer);
     writeReportText(report, map16Path, search);
-    discard.finished = true;
-    return finishDraft(*draft) ? Outcome::reportWritten : Outcome::reportNotWritten;
+    return draft->commit() ? Outcome::reportWritten : Outcome::reportNotWritten;
 }
 
 }  // namespace tilesift

@@ -41,9 +41,8 @@ char* writeHex(char* out, TileNumber number) {
 // The report's rows, gathered into one reused block that goes to the stream
 // whenever it is full, so that a report of any size takes only a block of
 // memory. Written into directly rather than appended to a std::string,
-// which checks its room at every piece: that took 0.57 ms instead of
-// 0.35 to 0.40 ms for the text of 2^16 tiles (report_text_bench). Left
-// uninitialised, so that a small report touches no more of it than it
+// which checks its room at every piece (bench/README.md, "What was done").
+// Left uninitialised, so that a small report touches no more of it than it
 // fills.
 struct TextBlock {
     std::ostream& report;

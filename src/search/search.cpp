@@ -19,8 +19,8 @@ constexpr std::size_t PREFETCH_DISTANCE = 16;
 
 // One slot of the table of group heads: the head's number beside a tag of
 // its key's hash, so that a probe looks at the head's tile only when the
-// tags match. (Slots that held the whole key took 16 bytes instead of 8:
-// at 2^16 tiles 192 more pages to fault in and fill, 0.3 ms of a whole run.)
+// tags match. Slots that held the whole key took twice the memory, and so
+// twice the pages to fault in and fill (bench/README.md, "What was done").
 struct Slot {
     std::uint32_t tag;
     TileNumber head;  // EMPTY for a free slot
@@ -80,7 +80,7 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<
     }
     // The hashes of tile t and of the tiles after it whose slots have been
     // fetched: tile u's at hashes[u % PREFETCH_DISTANCE]. Kept rather than
-    // made again when the tile's turn comes, which saved 0.1 ms at 2^16.
+    // made again when the tile's turn comes.
     std::array<std::uint64_t, PREFETCH_DISTANCE> hashes{};
     for (std::size_t u = 0; u < std::min(PREFETCH_DISTANCE, tiles.size()); ++u) {
         hashes[u] = hashKey(keyOf(tiles[u], actsLikeLoaded));
@@ -94,9 +94,8 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<
         }
         // By now the slot of the tile halfway ahead is in the cache: fetch
         // the tile it names, which that tile is compared with when the tags
-        // match. Without this, a whole run on 2^23 tiles with half of them
-        // duplicates took 5% longer (632 instead of 604 ms of processor
-        // time), waiting on those tiles.
+        // match, so that a table larger than the cache does not wait on
+        // those tiles either.
         if (t + PREFETCH_DISTANCE / 2 < tiles.size()) {
             const Slot& halfway =
                 table->slots[homeSlot(*table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
@@ -118,7 +117,7 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<
 
 }  // namespace
 
-std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
     const std::size_t count = tiles.size();
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
@@ -126,7 +125,7 @@ std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, 
     lists.start = tryAllocate<TileNumber>(count + 1);
     std::unique_ptr<TileNumber[]> headMemory = tryAllocate<TileNumber>(count);
     if (!lists.start || !headMemory) {
-        return std::nullopt;
+        return Outcome::notEnoughMemory;
     }
     const std::span<TileNumber> start(lists.start.get(), count + 1);
     const std::span<TileNumber> headOf(headMemory.get(), count);
@@ -135,7 +134,7 @@ std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, 
     // makes start[h] the place where list h begins.
     std::fill(start.begin(), start.end(), 0);
     if (!findHeads(tiles, actsLikeLoaded, headOf, start.subspan(1))) {
-        return std::nullopt;
+        return Outcome::notEnoughMemory;
     }
     for (std::size_t h = 1; h <= count; ++h) {
         search.tilesWithDuplicates += start[h] > 0 ? 1 : 0;
@@ -147,19 +146,18 @@ std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, 
     // that place for list h and so moves on to where the list ends, which
     // is where list h + 1 begins; moving the whole array one place on then
     // gives every list its start back. (A separate array of places, copied
-    // from start, read more plainly but took 4-7% longer at 2^23 tiles, from
-    // first touching its 32 MiB.)
+    // from start, read more plainly but cost the first touch of its pages.)
     //
     // A head is written too, where its own list begins, without moving on:
     // the first entry of that list, or of a later one, writes over it, and
     // the spare slot after the lists takes what the last heads write. The
     // store without a branch keeps a file with many duplicates as fast as
-    // one without (with `if (head != t)`, 2^16 tiles of which half are
-    // duplicates took 20% longer, from 32,768 more mispredicted branches).
+    // one without: whether a tile is a duplicate is what such a file makes
+    // unpredictable.
     const auto markedCount = static_cast<std::size_t>(start[count]);
     lists.entries = tryAllocate<TileNumber>(markedCount + 1);
     if (!lists.entries) {
-        return std::nullopt;
+        return Outcome::notEnoughMemory;
     }
     const std::span<TileNumber> entries(lists.entries.get(), markedCount + 1);
     for (std::size_t t = 0; t < count; ++t) {

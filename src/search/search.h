@@ -2,12 +2,15 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 
+#include "common/outcome.h"
 #include "common/tiles.h"
 
 namespace tilesift {
+
+// Marks a slot that holds no tile number.
+inline constexpr TileNumber EMPTY = -1;
 
 // Every tile that equals an earlier tile, listed under the lowest-numbered
 // tile of its group. List t holds, ascending, the later tiles equal to tile
@@ -27,12 +30,11 @@ struct DuplicateSearch {
 
 // Groups the equal tiles in time and memory linear in the tile count. Two
 // tiles are equal when their 8 bytes are and, when `actsLikeLoaded`, their
-// 'Acts like' values too. nullopt when there is not enough memory.
-std::optional<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
+// 'Acts like' values too. notEnoughMemory when there is not enough memory.
+Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
 
 // How a whole analysis searches: findDuplicates, or a stand-in.
-using SearchFunction =
-    std::function<std::optional<DuplicateSearch>(std::span<const Map16Tile> tiles, bool actsLikeLoaded)>;
+using SearchFunction = std::function<Expected<DuplicateSearch>(std::span<const Map16Tile> tiles, bool actsLikeLoaded)>;
 
 // The later tiles equal to tile `tile`, ascending; empty unless `tile`
 // heads a group.

@@ -1,13 +1,13 @@
 #include <windows.h>
 
-#include <optional>
+#include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "common/characters.h"
 #include "common/wide_text_windows.h"
-#include "dialogue/console_input.h"
-#include "dialogue/piped_input.h"
+#include "console/console_input.h"
+#include "prompt/piped_input.h"
 
 namespace tilesift {
 
@@ -75,55 +75,6 @@ private:
     bool ended_ = false;
 };
 
-// Bytes from a pipe or a file, handed on as UTF-8.
-class PipedBuffer : public std::streambuf {
-public:
-    explicit PipedBuffer(HANDLE input) : input_(input) {}
-
-protected:
-    int_type underflow() override {
-        while (gptr() == egptr()) {
-            if (atStart_) {
-                // A file saved as "UTF-8 with BOM" begins with a byte-order mark.
-                const std::optional<std::size_t> mark = byteOrderMarkLength(raw_, ended_);
-                if (!mark) {
-                    readMore();
-                    continue;
-                }
-                raw_.erase(0, *mark);
-                atStart_ = false;
-            }
-            const std::size_t length = pieceLength(raw_, ended_);
-            if (length > 0) {
-                text_ = utf8FromPiped(std::string_view(raw_).substr(0, length));
-                raw_.erase(0, length);
-                setg(text_.data(), text_.data(), text_.data() + text_.size());
-            } else if (ended_) {
-                return traits_type::eof();
-            } else {
-                readMore();
-            }
-        }
-        return traits_type::to_int_type(*gptr());
-    }
-
-private:
-    void readMore() {
-        char bytes[READ_UNITS];
-        DWORD count = 0;
-        if (!ReadFile(input_, bytes, READ_UNITS, &count, nullptr) || count == 0) {
-            ended_ = true;
-        }
-        raw_.append(bytes, count);
-    }
-
-    HANDLE input_;
-    std::string raw_;   // read, not yet decoded
-    std::string text_;  // decoded, handed out through the get area
-    bool atStart_ = true;
-    bool ended_ = false;
-};
-
 }  // namespace
 
 std::unique_ptr<std::streambuf> openConsoleInput() {
@@ -132,7 +83,13 @@ std::unique_ptr<std::streambuf> openConsoleInput() {
     if (GetConsoleMode(input, &mode)) {
         return std::make_unique<ConsoleBuffer>(input);
     }
-    return std::make_unique<PipedBuffer>(input);
+    return std::make_unique<PipedInput>(
+        [input](char* bytes, std::size_t count) -> std::size_t {
+            DWORD got = 0;
+            const auto wanted = static_cast<DWORD>(std::min<std::size_t>(count, READ_UNITS));
+            return ReadFile(input, bytes, wanted, &got, nullptr) ? got : 0;
+        },
+        utf8FromPiped);
 }
 
 // The console and Windows Terminal wrap a dropped path with spaces in

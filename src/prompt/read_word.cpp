@@ -1,4 +1,4 @@
-#include "dialogue/read_word.h"
+#include "prompt/read_word.h"
 
 #include <optional>
 #include <string_view>
@@ -10,10 +10,6 @@ namespace tilesift {
 namespace {
 
 constexpr int END = std::char_traits<char>::eof();
-
-// No character takes more than 4 bytes; more bytes than that are only
-// stray continuation bytes, refused like too many characters.
-constexpr std::size_t MAX_BYTES = 4 * MAX_PATH_LENGTH;
 
 // How GNOME Terminal and the shells write an apostrophe inside '...'.
 constexpr std::string_view ESCAPED_APOSTROPHE = "'\\''";
@@ -103,7 +99,7 @@ Word readPlain(PromptInput& input) {
     for (int c = peekByte(input); c != END && !isWordSeparator(c); c = peekByte(input)) {
         takeByte(input);
         length += startsCharacter(static_cast<unsigned char>(c)) ? 1U : 0U;
-        over = over || length > MAX_PATH_LENGTH || word.text.size() == MAX_BYTES;
+        over = over || length > MAX_PATH_LENGTH || word.text.size() == MAX_PATH_BYTES;
         if (!over) {
             word.text += static_cast<char>(c);
         }
@@ -122,10 +118,6 @@ bool opensQuote(int c, Quotes quotes) {
 }
 
 }  // namespace
-
-bool exceedsPathLimits(std::string_view path) {
-    return path.size() > MAX_BYTES || characterCount(path) > MAX_PATH_LENGTH;
-}
 
 Word readWord(PromptInput& input, Quotes quotes) {
     int c = peekByte(input);

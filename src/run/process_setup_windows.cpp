@@ -1,4 +1,4 @@
-#include "dialogue/process_setup.h"
+#include "run/process_setup.h"
 
 namespace tilesift {
 

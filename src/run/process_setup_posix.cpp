@@ -1,6 +1,6 @@
 #include <csignal>
 
-#include "dialogue/process_setup.h"
+#include "run/process_setup.h"
 
 namespace tilesift {
 

@@ -1,13 +1,13 @@
 #include <iostream>
 #include <memory>
 
-#include "dialogue/arguments.h"
-#include "dialogue/command_line.h"
-#include "dialogue/console_input.h"
-#include "dialogue/console_output.h"
-#include "dialogue/dialogue.h"
-#include "dialogue/pause.h"
-#include "dialogue/process_setup.h"
+#include "console/arguments.h"
+#include "console/console_input.h"
+#include "console/console_output.h"
+#include "console/pause.h"
+#include "run/command_line.h"
+#include "run/dialogue.h"
+#include "run/process_setup.h"
 
 namespace {
 

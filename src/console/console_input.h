@@ -3,7 +3,7 @@
 #include <memory>
 #include <streambuf>
 
-#include "dialogue/read_word.h"
+#include "prompt/read_word.h"
 
 namespace tilesift {
 

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "common/ending_signals.h"
-#include "dialogue/pause.h"
+#include "console/pause.h"
 
 namespace tilesift {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "analysis/analysis.h"
-#include "dialogue/read_word.h"
+#include "prompt/read_word.h"
 
 namespace tilesift {
 

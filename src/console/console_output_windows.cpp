@@ -4,8 +4,9 @@
 #include <string_view>
 
 #include "common/characters.h"
+#include "common/line_breaks.h"
 #include "common/wide_text_windows.h"
-#include "dialogue/console_output.h"
+#include "console/console_output.h"
 
 namespace tilesift {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "dialogue/pause.h"
+#include "console/pause.h"
 
 namespace tilesift {
 

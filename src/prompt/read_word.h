@@ -5,11 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace tilesift {
+#include "paths/paths.h"
 
-// The longest path the user is told the tool takes, in characters (UTF-8
-// code points).
-inline constexpr std::size_t MAX_PATH_LENGTH = 500;
+namespace tilesift {
 
 // How far past an opening quote a reader looks for the closing one. No path
 // within the limits takes more than 2002 bytes with its quotes; a quote
@@ -19,7 +17,7 @@ inline constexpr std::size_t MAX_QUOTED_SPAN = 8192;
 
 enum class WordStatus {
     word,        // `word` holds the next word
-    tooLong,     // the next word had more than MAX_PATH_LENGTH characters; it was read and dropped
+    tooLong,     // the next word was over the path limits (exceedsPathLimits); it was read and dropped
     endOfInput,  // no word before the end of the input (or a read error)
 };
 
@@ -39,10 +37,6 @@ struct Word {
     WordStatus status = WordStatus::endOfInput;
     std::string text;
 };
-
-// Whether `path` has more than MAX_PATH_LENGTH characters, or more bytes
-// than that many characters can take.
-bool exceedsPathLimits(std::string_view path);
 
 // The prompt's input: the stream, and what was read from it ahead of the
 // words handed out so far (the rest of a line searched for a closing quote).

@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "common/wide_text_windows.h"
-#include "dialogue/arguments.h"
+#include "console/arguments.h"
 
 namespace tilesift {
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <streambuf>
+#include <string>
 #include <string_view>
 
 namespace tilesift {
@@ -25,5 +28,34 @@ inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // read, are a byte-order mark: its length or 0. nullopt when `start` could
 // still become one and more input may come (`ended` is false).
 std::optional<std::size_t> byteOrderMarkLength(std::string_view start, bool ended);
+
+// Reads up to `count` bytes of the input into `bytes`: how many it read, 0
+// at the end of the input or on a read error.
+using ReadInput = std::function<std::size_t(char* bytes, std::size_t count)>;
+
+// Turns a piece of the input into UTF-8.
+using DecodePiece = std::function<std::string(std::string_view piece)>;
+
+// Input from a pipe, a file or a terminal as the prompt reads it, without a
+// byte-order mark at its very start. Without `decode` the bytes are handed
+// on as they are read, UTF-8 already; with it, a piece at a time (see
+// pieceLength), each decoded.
+class PipedInput : public std::streambuf {
+public:
+    PipedInput(ReadInput read, DecodePiece decode);
+
+protected:
+    int_type underflow() override;
+
+private:
+    void readMore();
+
+    ReadInput read_;
+    DecodePiece decode_;
+    std::string raw_;   // read, not yet handed on
+    std::string text_;  // handed on through the get area
+    bool atStart_ = true;
+    bool ended_ = false;
+};
 
 }  // namespace tilesift

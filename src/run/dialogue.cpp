@@ -1,4 +1,4 @@
-#include "dialogue/dialogue.h"
+#include "run/dialogue.h"
 
 #include <new>
 #include <string_view>

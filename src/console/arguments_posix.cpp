@@ -1,4 +1,4 @@
-#include "dialogue/arguments.h"
+#include "console/arguments.h"
 
 namespace tilesift {
 

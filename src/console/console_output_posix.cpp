@@ -1,4 +1,4 @@
-#include "dialogue/console_output.h"
+#include "console/console_output.h"
 
 namespace tilesift {
 

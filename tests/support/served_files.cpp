@@ -1,0 +1,26 @@
+#include "support/served_files.h"
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+namespace tilesift::test {
+
+ServedFile servedFile(std::string bytes) {
+    const std::uint64_t size = bytes.size();
+    return {std::move(bytes), size};
+}
+
+OpenInput serveFiles(const ServedFiles& files) {
+    return [&files](std::string_view path) -> std::optional<InputFile> {
+        const auto file = files.find(path);
+        if (file == files.end()) {
+            return std::nullopt;
+        }
+        return InputFile{std::make_unique<std::istringstream>(file->second.bytes), file->second.size};
+    };
+}
+
+}  // namespace tilesift::test
