@@ -72,8 +72,8 @@ Slot& slotFor(HeadTable& table, std::span<const Map16Tile> tiles, bool actsLikeL
 // For every tile t, the lowest-numbered tile equal to it (t itself when
 // none comes earlier) into headOf[t]; for every head h, the number of
 // later tiles equal to it into listSizes[h].
-bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<TileNumber> headOf,
-               std::span<TileNumber> listSizes) {
+bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, const HashKey& hashKey,
+               std::span<TileNumber> headOf, std::span<TileNumber> listSizes) {
     std::optional<HeadTable> table = makeHeadTable(tiles.size());
     if (!table) {
         return false;
@@ -83,12 +83,12 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<
     // made again when the tile's turn comes.
     std::array<std::uint64_t, PREFETCH_DISTANCE> hashes{};
     for (std::size_t u = 0; u < std::min(PREFETCH_DISTANCE, tiles.size()); ++u) {
-        hashes[u] = hashKey(keyOf(tiles[u], actsLikeLoaded));
+        hashes[u] = tileHash(hashKey, keyOf(tiles[u], actsLikeLoaded));
     }
     for (std::size_t t = 0; t < tiles.size(); ++t) {
         const std::uint64_t hash = hashes[t % PREFETCH_DISTANCE];
         if (t + PREFETCH_DISTANCE < tiles.size()) {
-            const std::uint64_t ahead = hashKey(keyOf(tiles[t + PREFETCH_DISTANCE], actsLikeLoaded));
+            const std::uint64_t ahead = tileHash(hashKey, keyOf(tiles[t + PREFETCH_DISTANCE], actsLikeLoaded));
             __builtin_prefetch(&table->slots[homeSlot(*table, ahead)]);
             hashes[t % PREFETCH_DISTANCE] = ahead;
         }
@@ -118,6 +118,11 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, std::span<
 }  // namespace
 
 Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+    return findDuplicatesHashedWith(tiles, actsLikeLoaded, randomHashKey());
+}
+
+Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> tiles, bool actsLikeLoaded,
+                                                   const HashKey& hashKey) {
     const std::size_t count = tiles.size();
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
@@ -133,7 +138,7 @@ Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool 
     // The size of each list h goes to start[h + 1]; summing them up then
     // makes start[h] the place where list h begins.
     std::fill(start.begin(), start.end(), 0);
-    if (!findHeads(tiles, actsLikeLoaded, headOf, start.subspan(1))) {
+    if (!findHeads(tiles, actsLikeLoaded, hashKey, headOf, start.subspan(1))) {
         return Outcome::notEnoughMemory;
     }
     for (std::size_t h = 1; h <= count; ++h) {

@@ -9,6 +9,8 @@
 
 namespace tilesift {
 
+struct HashKey;
+
 // Marks a slot that holds no tile number.
 inline constexpr TileNumber EMPTY = -1;
 
@@ -31,7 +33,14 @@ struct DuplicateSearch {
 // Groups the equal tiles in time and memory linear in the tile count. Two
 // tiles are equal when their 8 bytes are and, when `actsLikeLoaded`, their
 // 'Acts like' values too. notEnoughMemory when there is not enough memory.
+// The tiles are hashed with a key drawn afresh from the system's random
+// source, so that no file can be made to slow the search down.
 Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
+
+// The same with the hash's key given (tile_hash.h), for tests that need
+// tiles whose hashes are equal.
+Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> tiles, bool actsLikeLoaded,
+                                                   const HashKey& hashKey);
 
 // How a whole analysis searches: findDuplicates, or a stand-in.
 using SearchFunction = std::function<Expected<DuplicateSearch>(std::span<const Map16Tile> tiles, bool actsLikeLoaded)>;

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/tiles.h"
 
-// The key the search files a tile under and the hash of that key, in a
-// header of their own so that a test can make two different tiles whose
-// hashes are equal.
+// The key the search files a tile under, and the hash of that key, in a
+// header of their own so that tests can choose the hash's key.
 
 namespace tilesift {
 
@@ -22,19 +23,38 @@ inline TileKey keyOf(const Map16Tile& tile, bool actsLikeLoaded) {
     return {std::bit_cast<std::uint64_t>(tile.words), actsLikeLoaded ? tile.actsLike : std::uint16_t{0}};
 }
 
-inline std::uint64_t hashKey(const TileKey& key) {
-    std::uint64_t hash = key.words ^ key.actsLike * 0x9E3779B97F4A7C15ULL;
-    // Final mix of a 64-bit hash: every input bit reaches every output bit.
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ULL;
-    hash ^= hash >> 33;
-    return hash;
-}
-
 inline bool operator==(const TileKey& a, const TileKey& b) {
     return a.words == b.words && a.actsLike == b.actsLike;
+}
+
+// The bytes of a tile key that the hash takes in: the 8 bytes, then the two
+// of the 'Acts like' value.
+inline constexpr std::size_t KEY_BYTES = 10;
+
+// The key of the hash: a table of 256 random values for each byte of a tile
+// key. A tile key's hash is the exclusive or of the values its bytes pick
+// (simple tabulation hashing). Drawn afresh for every search from the
+// system's random source, it cannot be known to whoever made a file, so no
+// file can be made whose tiles pile up in the search's table: with this
+// hash, linear probing takes expected constant time for any set of keys
+// chosen without the hash's key.
+struct HashKey {
+    std::array<std::array<std::uint64_t, 256>, KEY_BYTES> tables;
+};
+
+// The key that the 64 bits `seed` make: each value drawn in turn from a
+// generator that the seed starts.
+HashKey hashKeyFromSeed(std::uint64_t seed);
+
+// A key from the system's random source.
+HashKey randomHashKey();
+
+inline std::uint64_t tileHash(const HashKey& hashKey, const TileKey& key) {
+    std::uint64_t hash = hashKey.tables[8][key.actsLike & 0xFFU] ^ hashKey.tables[9][key.actsLike >> 8U];
+    for (std::size_t i = 0; i < 8; ++i) {
+        hash ^= hashKey.tables[i][(key.words >> (8 * i)) & 0xFFU];
+    }
+    return hash;
 }
 
 }  // namespace tilesift
