@@ -1,9 +1,8 @@
 #include "path_check.h"
 
-#include <filesystem>
+#include <array>
 #include <optional>
 #include <string>
-#include <system_error>
 
 #include "fail.h"
 #include "paths/paths.h"
@@ -38,27 +37,28 @@ void checkReplaceTail(std::string_view word, std::size_t count, std::string_view
     }
 }
 
+// The characters of the word's own file name: after its last "/".
+std::size_t fileNameCharacters(std::string_view word) {
+    const std::size_t slash = word.rfind('/');
+    return charactersIn(slash == std::string_view::npos ? word : word.substr(slash + 1));
+}
+
 void checkCompanionPath(std::string_view word) {
     const std::optional<std::string> path = companionPath(word);
-    if (charactersIn(word) < 4 ? path.has_value() : path != replaceTail(word, 4, "G.bin")) {
+    if (fileNameCharacters(word) < 4 ? path.has_value() : path != replaceTail(word, 4, "G.bin")) {
         fail("companionPath(" + shown(word) + ") = " + (path ? shown(*path) : "nullopt"));
     }
 }
 
-// reportPath looks only at which files exist (it creates none): the
-// derived name unless that names an existing file, else the word followed
-// by ".txt" unless that too names an existing file, else none.
-void checkReportPath(std::string_view word) {
-    const std::string derived = charactersIn(word) < 3 ? std::string(word) + ".txt" : replaceTail(word, 3, "txt");
+// The derived name, or the word followed by ".txt" when its file name is
+// too short; then the word followed by ".txt".
+void checkReportPaths(std::string_view word) {
     const std::string appended = std::string(word) + ".txt";
-    const std::optional<std::string> path = reportPath(word);
-    std::error_code error;
-    const bool derivedExists = std::filesystem::exists(filePath(derived), error);
-    const bool appendedExists = std::filesystem::exists(filePath(appended), error);
-    const bool allowed = path == derived || (derivedExists && (path == appended || (!path && appendedExists)));
-    if (!allowed) {
-        fail("reportPath(" + shown(word) + ") = " + (path ? shown(*path) : "none") + ", derived " + shown(derived) +
-             (derivedExists ? " (exists)" : " (does not exist)"));
+    const std::string derived = fileNameCharacters(word) < 3 ? appended : replaceTail(word, 3, "txt");
+    const std::array<std::string, 2> paths = reportPaths(word);
+    if (paths[0] != derived || paths[1] != appended) {
+        fail("reportPaths(" + shown(word) + ") = " + shown(paths[0]) + ", " + shown(paths[1]) + "; expected " +
+             shown(derived) + ", " + shown(appended));
     }
 }
 
@@ -68,7 +68,7 @@ void checkDerivedPaths(std::string_view word) {
     checkReplaceTail(word, 3, "txt");
     checkReplaceTail(word, 4, "G.bin");
     checkCompanionPath(word);
-    checkReportPath(word);
+    checkReportPaths(word);
 }
 
 }  // namespace tilesift::fuzz

@@ -159,8 +159,14 @@ void checkReport(std::string_view text, std::string_view path, const DuplicateSe
     }
 }
 
-Outcome checkedReport(Run& current, std::string_view map16Path, const DuplicateSearch& search) {
+Outcome checkedReport(Run& current, std::string_view map16Path, const DuplicateSearch& search,
+                      std::span<const FileIdentity> inputs) {
     ++current.reports;
+    // The Map16 file and its companion, valid or not, are the inputs that no
+    // report may replace.
+    if (inputs.size() != (current.input->companion ? 2U : 1U)) {
+        fail(std::to_string(inputs.size()) + " input files handed to the report");
+    }
     std::ostringstream text;
     writeReportText(text, map16Path, search);
     checkReport(text.str(), MAP16_PATH, search);
@@ -186,8 +192,9 @@ void run(const PipelineInput& input) {
     parts.search = [&current](std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
         return checkedSearch(current, tiles, actsLikeLoaded);
     };
-    parts.writeReport = [&current](std::string_view map16Path, const DuplicateSearch& search) {
-        return checkedReport(current, map16Path, search);
+    parts.writeReport = [&current](std::string_view map16Path, const DuplicateSearch& search,
+                                   std::span<const FileIdentity> inputs) {
+        return checkedReport(current, map16Path, search, inputs);
     };
     std::vector<Stage> stages;
     const Outcome outcome = analyseFile(

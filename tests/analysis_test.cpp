@@ -44,14 +44,19 @@ struct Analysis {
     std::vector<Stage> stages;
     Outcome outcome{};
     std::optional<std::string> report;
+    std::vector<FileIdentity> inputs;  // handed over with the report
 };
 
-Analysis analyse(const test::ServedFiles& files, SearchFunction search, Outcome reportOutcome) {
+Analysis analyse(const test::ServedFiles& files, SearchFunction search, Outcome reportOutcome,
+                 std::optional<std::uint64_t> memoryLeft) {
     Analysis analysis;
     AnalysisParts parts;
     parts.open = test::serveFiles(files);
     parts.search = search;
-    parts.writeReport = [&analysis, reportOutcome](std::string_view map16Path, const DuplicateSearch& found) {
+    parts.memoryLeft = [memoryLeft] { return memoryLeft; };
+    parts.writeReport = [&analysis, reportOutcome](std::string_view map16Path, const DuplicateSearch& found,
+                                                   std::span<const FileIdentity> inputs) {
+        analysis.inputs.assign(inputs.begin(), inputs.end());
         std::ostringstream text;
         writeReportText(text, map16Path, found);
         analysis.report = text.str();
@@ -76,6 +81,7 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
         std::vector<oracle::ReportRow> rows = {};  // of the report handed over; none when empty
         SearchFunction search = findDuplicates;
         Outcome reportOutcome = Outcome::reportWritten;
+        std::optional<std::uint64_t> memoryLeft = std::nullopt;  // what the system lets the process take
     };
     const Case cases[] = {
         {"no file", {{COMPANION, test::servedFile("")}}, {}, Outcome::cannotRead},
@@ -125,6 +131,24 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
          {{0, {1}}},
          findDuplicates,
          Outcome::reportNotWritten},
+        // Told before any tile is loaded, where the system would end the
+        // process instead of refusing the memory.
+        {"too little memory left for the whole analysis",
+         {{PAGE, test::servedFile(twoEqualTiles)}},
+         {companionNotFound},
+         Outcome::notEnoughMemory,
+         {},
+         findDuplicates,
+         Outcome::reportWritten,
+         1024},
+        {"memory left for it",
+         {{PAGE, test::servedFile(twoEqualTiles)}},
+         throughReport,
+         Outcome::reportWritten,
+         {{0, {1}}},
+         findDuplicates,
+         Outcome::reportWritten,
+         std::uint64_t{64} << 20},
         {"a Map16 file cut short",
          {{PAGE, {test::map16Bytes({7}), 16}}},
          {companionNotFound, readingTiles},
@@ -135,7 +159,7 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
          Outcome::readCutShort},
     };
     for (const Case& c : cases) {
-        const Analysis analysis = analyse(c.files, c.search, c.reportOutcome);
+        const Analysis analysis = analyse(c.files, c.search, c.reportOutcome, c.memoryLeft);
         EXPECT_EQ(analysis.stages, c.stages) << c.what;
         EXPECT_EQ(analysis.outcome, c.outcome) << c.what;
         ASSERT_EQ(analysis.report.has_value(), !c.rows.empty()) << c.what;
@@ -145,6 +169,10 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
             EXPECT_EQ(reading.report.value().map16Path, PAGE) << c.what;
             EXPECT_EQ(reading.report.value().tileCount, 2) << c.what;
             EXPECT_EQ(reading.report.value().rows, c.rows) << c.what;
+            // Both files are inputs, that no report may replace, whether the
+            // companion was read or not.
+            EXPECT_EQ(analysis.inputs.size(), c.files.size()) << c.what;
+            EXPECT_TRUE(analysis.inputs.size() < 2 || analysis.inputs[0] != analysis.inputs[1]) << c.what;
         }
     }
 }

@@ -72,17 +72,21 @@ TEST(OpenInput, RefusesWhatOpensNoFile) {
     }
 }
 
+// A companion of the wrong size is kept open all the same, an input file
+// that is not read.
 TEST(OpenCompanion, IsValidOnlyWithTwoBytesForEveryTile) {
     struct Case {
         const char* what;
         int map16Bytes;
         int companionBytes;  // -1: no companion file, -2: a folder in its place
         bool valid;
+        bool opened;
     };
     const Case cases[] = {
-        {"two bytes a tile", 64, 16, true}, {"both empty", 0, 0, true},   {"odd size", 64, 15, false},
-        {"too long", 64, 18, false},        {"too short", 64, 14, false}, {"empty beside tiles", 64, 0, false},
-        {"missing", 64, -1, false},         {"a folder", 0, -2, false},
+        {"two bytes a tile", 64, 16, true, true}, {"both empty", 0, 0, true, true},
+        {"odd size", 64, 15, false, true},        {"too long", 64, 18, false, true},
+        {"too short", 64, 14, false, true},       {"empty beside tiles", 64, 0, false, true},
+        {"missing", 64, -1, false, false},        {"a folder", 0, -2, false, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -96,11 +100,12 @@ TEST(OpenCompanion, IsValidOnlyWithTwoBytesForEveryTile) {
         } else if (c.companionBytes == -2) {
             std::filesystem::create_directory(dir / "pageG.bin");
         }
-        std::optional<InputFile> companion =
+        const Companion companion =
             openCompanion((dir / "page.bin").string(), static_cast<std::uint64_t>(c.map16Bytes));
-        ASSERT_EQ(companion.has_value(), c.valid) << c.what;
-        if (companion) {
-            EXPECT_EQ(allBytes(*companion.value().bytes), companionBytes) << c.what;
+        EXPECT_EQ(companion.valid, c.valid) << c.what;
+        ASSERT_EQ(companion.file.has_value(), c.opened) << c.what;
+        if (companion.valid) {
+            EXPECT_EQ(allBytes(*companion.file->bytes), companionBytes) << c.what;
         }
     }
 }
@@ -114,15 +119,20 @@ TEST(OpenCompanion, OpensTheDerivedPathAndNeedsItsSize) {
         bool valid;
     };
     const Case cases[] = {
-        {"C:\\work\\page1.bin", 4, {"C:\\work\\page1G.bin"}, true}, {"abc", 4, {}, false},  // too short for a companion
+        {"C:\\work\\page1.bin", 4, {"C:\\work\\page1G.bin"}, true},
+        {"/work/page1.bin", 6, {"/work/page1G.bin"}, false},  // the wrong size
+        {"abc", 4, {}, false},                                // too short for a companion
+        // The file's own name too short: the companion path would leave its folder.
+        {"sub/abc", 4, {}, false},
+        {"sub/abcd", 4, {"sub/G.bin"}, true},
     };
     for (const Case& c : cases) {
         std::vector<std::string> opened;
         const OpenInput open = [&](std::string_view path) -> std::optional<InputFile> {
             opened.emplace_back(path);
-            return InputFile{std::make_unique<std::istringstream>(std::string(4, 'x')), c.servedSize};
+            return InputFile{std::make_unique<std::istringstream>(std::string(4, 'x')), c.servedSize, {}};
         };
-        EXPECT_EQ(openCompanion(c.map16Path, 16, open).has_value(), c.valid) << c.map16Path;
+        EXPECT_EQ(openCompanion(c.map16Path, 16, open).valid, c.valid) << c.map16Path;
         EXPECT_EQ(opened, c.opened) << c.map16Path;
     }
 }

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <array>
 #include <optional>
 #include <string>
 
-#include "test_files.h"
-
 namespace tilesift {
 namespace {
-
-using test::TempDir;
-using test::writeFile;
 
 TEST(ReplaceTail, WritesTheSuffixOverTheLastCharacters) {
     struct Case {
@@ -43,9 +38,9 @@ TEST(ReplaceTail, WritesTheSuffixOverTheLastCharacters) {
     }
 }
 
-// Where the companion and the report of a Map16 file are, for paths that
-// name no existing file: a path needs 4 characters for a companion, and 3
-// for its last ones to give way to "txt". Characters, not bytes: the short
+// Where the companion and the report of a Map16 file are: a file's name
+// needs 4 characters for a companion, and 3 for its last ones to give way
+// to "txt". Characters, not bytes: the short
 // paths outside ASCII are as long in bytes as longer ones in ASCII.
 TEST(DerivedPaths, ReplaceTheLastCharactersOfPathsLongEnough) {
     struct Case {
@@ -69,56 +64,20 @@ TEST(DerivedPaths, ReplaceTheLastCharactersOfPathsLongEnough) {
         {"a\xC3\xA9z", std::nullopt, "txt"},          // aéz: 3 characters, 4 bytes
         {"\xF0\x9F\x98\x80.b", std::nullopt, "txt"},  // U+1F600 ".b": 3 characters, 6 bytes
         {"\xC3\xA9.bi", "G.bin", "\xC3\xA9txt"},      // é.bi: 4 characters, 5 bytes
+        // The file's own name counts, not the path: no derived path leaves the
+        // file's folder.
+        {"sub/ab", std::nullopt, "sub/ab.txt"},
+        {"sub/abc", std::nullopt, "sub/txt"},
+        {"sub/abcd", "sub/G.bin", "sub/atxt"},
+        {"a/b/\xC3\xA9\xC3\xA9", std::nullopt, "a/b/\xC3\xA9\xC3\xA9.txt"},
+        {"dir/", std::nullopt, "dir/.txt"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(companionPath(c.map16), c.companion) << c.map16;
-        EXPECT_EQ(reportPath(c.map16), c.report) << c.map16;
+        // Where the report goes, then where when that is an input file.
+        EXPECT_EQ(reportPaths(c.map16), (std::array<std::string, 2>{c.report, c.map16 + std::string(".txt")}))
+            << c.map16;
     }
-}
-
-TEST(ReportPath, NeverNamesAnInputFile) {
-    struct Case {
-        const char* what;
-        void (*prepare)(const std::filesystem::path& dir);
-        const char* entered;
-        const char* report;
-    };
-    const Case cases[] = {
-        {"a Map16 file ending in txt", [](const auto& dir) { writeFile(dir / "tiles.txt", ""); }, "tiles.txt",
-         "tiles.txt.txt"},
-        {"a report name linked to the Map16 file",
-         [](const auto& dir) {
-             writeFile(dir / "page.bin", "");
-             std::filesystem::create_symlink(dir / "page.bin", dir / "page.txt");
-         },
-         "page.bin", "page.bin.txt"},
-        {"a report name that is the companion under another name",
-         [](const auto& dir) {
-             writeFile(dir / "page.bin", "");
-             writeFile(dir / "pageG.bin", "");
-             std::filesystem::create_hard_link(dir / "pageG.bin", dir / "page.txt");
-         },
-         "page.bin", "page.bin.txt"},
-        {"a report name that only looks like the Map16 file",
-         [](const auto& dir) {
-             writeFile(dir / "page.bin", "");
-             writeFile(dir / "page.txt", "old report");
-         },
-         "page.bin", "page.txt"},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        c.prepare(dir.path());
-        const std::string entered = (dir / c.entered).string();
-        EXPECT_EQ(reportPath(entered), (dir / c.report).string()) << c.what;
-    }
-}
-
-TEST(ReportPath, IsNoneWhenBothNamesAreInputFiles) {
-    TempDir dir;
-    writeFile(dir / "tiles.txt", "");
-    std::filesystem::create_symlink(dir / "tiles.txt", dir / "tiles.txt.txt");
-    EXPECT_EQ(reportPath((dir / "tiles.txt").string()), std::nullopt);
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "map16/map16.h"
@@ -106,6 +109,18 @@ TEST(ReportText, ListsLargeGroupsInFullWithoutATrailingLineBreak) {
     EXPECT_EQ(std::count(row.begin(), row.end(), ','), 69998);
 }
 
+// The identities of the files at `paths` that open, as the analysis hands
+// them to the report.
+std::vector<FileIdentity> inputsAt(const std::vector<std::string>& paths) {
+    std::vector<FileIdentity> inputs;
+    for (const std::string& path : paths) {
+        if (const std::optional<InputFile> file = openInput(path)) {
+            inputs.push_back(file->identity);
+        }
+    }
+    return inputs;
+}
+
 // The report on two equal tiles, in a folder prepared for each case: the
 // outcome, and what is left at page.txt.
 TEST(WriteReport, WritesTheWholeReportOrSaysWhyNot) {
@@ -158,13 +173,84 @@ TEST(WriteReport, WritesTheWholeReportOrSaysWhyNot) {
         TempDir dir;
         c.prepare(dir.path());
         const std::string entered = (dir / c.entered).string();
-        EXPECT_EQ(writeReport(entered, search), c.outcome) << c.what;
+        EXPECT_EQ(writeReport(entered, search, inputsAt({entered})), c.outcome) << c.what;
         EXPECT_EQ(fs::symlink_status(dir / "page.txt").type(), c.left) << c.what;
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
             EXPECT_FALSE(entry.path().string().ends_with(".tilesift-tmp")) << c.what << ": " << entry.path();
         }
         if (fs::is_regular_file(dir / "page.txt")) {
             EXPECT_EQ(test::readFile(dir / "page.txt"), c.content ? c.content : reportText(entered, search)) << c.what;
+        }
+    }
+}
+
+// Where the report goes when its name leads to an input file: the entered
+// path followed by ".txt"; nowhere when that does too. The Map16 file is
+// page.bin unless the case says otherwise, its companion pageG.bin.
+TEST(WriteReport, NeverReplacesAnInputFile) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        void (*prepare)(const fs::path& dir);
+        const char* entered;
+        const char* report;  // nullptr: none is written
+    };
+    const Case cases[] = {
+        {"a Map16 file ending in txt", [](const auto& dir) { writeFile(dir / "tiles.txt", "tiles"); }, "tiles.txt",
+         "tiles.txt.txt"},
+        {"one that may not be written",
+         [](const auto& dir) {
+             writeFile(dir / "tiles.txt", "tiles");
+             fs::permissions(dir / "tiles.txt", fs::perms(0444));
+         },
+         "tiles.txt", "tiles.txt.txt"},
+        {"a report name linked to the Map16 file",
+         [](const auto& dir) {
+             writeFile(dir / "page.bin", "tiles");
+             fs::create_symlink(dir / "page.bin", dir / "page.txt");
+         },
+         "page.bin", "page.bin.txt"},
+        {"a report name that is the companion under another name",
+         [](const auto& dir) {
+             writeFile(dir / "page.bin", "tiles");
+             writeFile(dir / "pageG.bin", "tiles");
+             fs::create_hard_link(dir / "pageG.bin", dir / "page.txt");
+         },
+         "page.bin", "page.bin.txt"},
+        {"a report name that only looks like the Map16 file",
+         [](const auto& dir) {
+             writeFile(dir / "page.bin", "tiles");
+             writeFile(dir / "page.txt", "old report");
+         },
+         "page.bin", "page.txt"},
+        {"both report names lead to the Map16 file",
+         [](const auto& dir) {
+             writeFile(dir / "tiles.txt", "tiles");
+             fs::create_symlink(dir / "tiles.txt", dir / "tiles.txt.txt");
+         },
+         "tiles.txt", nullptr},
+    };
+    const DuplicateSearch search = searchOf({1, 1});
+    for (const Case& c : cases) {
+        TempDir dir;
+        c.prepare(dir.path());
+        const std::string entered = (dir / c.entered).string();
+        const std::string companion = (dir / c.entered).replace_filename("pageG.bin").string();
+        std::map<std::string, std::string> before;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+            before[entry.path().filename().string()] = test::readFile(entry.path());
+        }
+
+        const Outcome outcome = writeReport(entered, search, inputsAt({entered, companion}));
+
+        EXPECT_EQ(outcome, c.report ? Outcome::reportWritten : Outcome::reportNotCreated) << c.what;
+        for (const auto& [name, bytes] : before) {
+            if (!c.report || name != c.report) {
+                EXPECT_EQ(test::readFile(dir / name), bytes) << c.what << ": " << name;
+            }
+        }
+        if (c.report) {
+            EXPECT_EQ(test::readFile(dir / c.report), reportText(entered, search)) << c.what;
         }
     }
 }

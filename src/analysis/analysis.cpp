@@ -2,25 +2,43 @@
 
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace tilesift {
 
 namespace {
+
+// Memory an analysis takes beside the tiles and the search, at the most:
+// the report's text block, the files' read buffers, the paths.
+constexpr std::uint64_t RUN_OVERHEAD = std::uint64_t{1} << 20;
+
+// Whether the whole analysis of `tileCount` tiles fits in the memory left.
+bool fitsIn(std::optional<std::uint64_t> memoryLeft, TileNumber tileCount) {
+    const std::uint64_t needed =
+        static_cast<std::uint64_t>(tileCount) * sizeof(Map16Tile) + searchMemory(tileCount) + RUN_OVERHEAD;
+    return !memoryLeft || needed <= *memoryLeft;
+}
 
 Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
     Expected<Map16File> map16 = openMap16File(map16Path, parts.open);
     if (!map16) {
         return map16.ending();
     }
-    const std::optional<InputFile> companion = openCompanion(map16Path, map16->file.size, parts.open);
-    onStage(companion ? Stage::companionFound : Stage::companionNotFound);
+    const Companion companion = openCompanion(map16Path, map16->file.size, parts.open);
+    onStage(companion.valid ? Stage::companionFound : Stage::companionNotFound);
 
-    Expected<Map16Tiles> tiles = allocateTiles(map16->tileCount, companion.has_value());
+    // Beyond a control group's limit the system ends the process rather
+    // than refuse an allocation: told before the tiles are loaded.
+    if (!fitsIn(parts.memoryLeft(), map16->tileCount)) {
+        return Outcome::notEnoughMemory;
+    }
+    Expected<Map16Tiles> tiles = allocateTiles(map16->tileCount, companion.valid);
     if (!tiles) {
         return tiles.ending();
     }
     onStage(Stage::readingTiles);
-    const Expected<Done> loaded = loadTiles(*map16->file.bytes, companion ? companion->bytes.get() : nullptr, *tiles);
+    const Expected<Done> loaded =
+        loadTiles(*map16->file.bytes, companion.valid ? companion.file->bytes.get() : nullptr, *tiles);
     if (!loaded) {
         return loaded.ending();
     }
@@ -34,7 +52,11 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
         return Outcome::noDuplicates;
     }
     onStage(Stage::writingReport);
-    return parts.writeReport(map16Path, *search);
+    std::vector<FileIdentity> inputs = {map16->file.identity};
+    if (companion.file) {
+        inputs.push_back(companion.file->identity);
+    }
+    return parts.writeReport(map16Path, *search, inputs);
 }
 
 }  // namespace

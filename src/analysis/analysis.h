@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
+#include "common/allocate.h"
 #include "common/outcome.h"
 #include "map16/map16.h"
 #include "report/report_file.h"
@@ -28,13 +31,16 @@ struct AnalysisParts {
     OpenInput open = openInput;
     SearchFunction search = findDuplicates;
     WriteReport writeReport = tilesift::writeReport;
+    std::function<std::optional<std::uint64_t>()> memoryLeft = tilesift::memoryLeft;
 };
 
 // The whole analysis of the Map16 file at the entered path `map16Path`:
 // opens it and its companion, loads the tiles, searches them and, when
 // there are duplicates, writes the report. Tells `onStage` of each stage as
 // it begins; the outcome says how it ended (notEnoughMemory whenever
-// memory runs out, wherever that is). Nothing is printed.
+// memory runs out, wherever that is, and before the tiles are loaded when
+// the whole analysis would not fit in what the system lets the process
+// take). Nothing is printed.
 Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts = {});
 
 }  // namespace tilesift

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace tilesift {
 
@@ -11,6 +13,14 @@ namespace tilesift {
 // first written; does nothing where the system has no such call, or when
 // the call fails (the pages then fault in as usual).
 void populatePages(void* memory, std::size_t bytes);
+
+// How much more memory the system lets this process take, where it sets a
+// limit that an allocation would not report but that ends the process when
+// reached: a Linux control group's memory limit, less what its processes
+// use (on Windows, the memory and page file left to commit); nullopt where
+// there is no such limit. A limit on the address space (ulimit -v) is not
+// one of these: allocations report it themselves.
+std::optional<std::uint64_t> memoryLeft();
 
 // An uninitialised array of `count` elements, or null when there is not
 // enough memory for it. Its pages are populated at once: every array the

@@ -19,4 +19,9 @@ void handleEndingSignals(SignalHandler handler);
 // Puts the default action back where `handler` is installed.
 void stopHandlingEndingSignals(SignalHandler handler);
 
+// Blocks the ending signals, so that one that comes waits until
+// releaseEndingSignals puts the signal mask from before back.
+void holdEndingSignals();
+void releaseEndingSignals();
+
 }  // namespace tilesift

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "common/allocate.h"
 
 namespace tilesift {
@@ -7,5 +9,16 @@ namespace tilesift {
 // VirtualLock would pin the pages in memory. They fault in as they are
 // first written.
 void populatePages(void* /*memory*/, std::size_t /*bytes*/) {}
+
+// What the process may still commit: the physical memory and page file
+// that the system has left.
+std::optional<std::uint64_t> memoryLeft() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) {
+        return std::nullopt;
+    }
+    return status.ullAvailPageFile;
+}
 
 }  // namespace tilesift

@@ -51,14 +51,11 @@ bool isCompanionSize(std::uint64_t companionSize, std::uint64_t map16Size) {
     return companionSize % 2 == 0 && companionSize == map16Size / 4;
 }
 
-std::optional<InputFile> openCompanion(std::string_view map16Path, std::uint64_t map16Size, const OpenInput& open) {
-    const std::optional<std::string> name = companionPath(map16Path);
-    if (!name) {
-        return std::nullopt;
-    }
-    std::optional<InputFile> companion = open(*name);
-    if (!companion || !isCompanionSize(companion->size, map16Size)) {
-        return std::nullopt;
+Companion openCompanion(std::string_view map16Path, std::uint64_t map16Size, const OpenInput& open) {
+    Companion companion;
+    if (const std::optional<std::string> name = companionPath(map16Path)) {
+        companion.file = open(*name);
+        companion.valid = companion.file && isCompanionSize(companion.file->size, map16Size);
     }
     return companion;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/file_identity.h"
 #include "common/outcome.h"
 #include "common/tiles.h"
 
@@ -17,6 +18,7 @@ namespace tilesift {
 struct InputFile {
     std::unique_ptr<std::istream> bytes;
     std::uint64_t size = 0;  // of the open file itself
+    FileIdentity identity;   // of the open file itself
 };
 
 // Opens the file at the entered path `path`, once and without waiting;
@@ -37,11 +39,18 @@ std::optional<TileNumber> tileCountForSize(std::uint64_t size);
 // a quarter of the Map16 file's.
 bool isCompanionSize(std::uint64_t companionSize, std::uint64_t map16Size);
 
-// The companion 'Acts like' file of the Map16 file at `map16Path`, which is
-// `map16Size` bytes long; nullopt when it does not open or its size does
-// not pass isCompanionSize.
-std::optional<InputFile> openCompanion(std::string_view map16Path, std::uint64_t map16Size,
-                                       const OpenInput& open = openInput);
+// The companion 'Acts like' file of a Map16 file: the file, when one
+// opened at the companion path, and whether its size passes
+// isCompanionSize, so that its values are read. One of the wrong size stays
+// open, an input file all the same, and is not read.
+struct Companion {
+    std::optional<InputFile> file;
+    bool valid = false;
+};
+
+// The companion of the Map16 file at `map16Path`, which is `map16Size`
+// bytes long.
+Companion openCompanion(std::string_view map16Path, std::uint64_t map16Size, const OpenInput& open = openInput);
 
 // A Map16 file, open, and the number of tiles it holds.
 struct Map16File {

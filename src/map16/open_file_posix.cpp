@@ -52,6 +52,7 @@ std::optional<InputFile> openRegularFile(const std::filesystem::path& name) {
     }
     InputFile input;
     input.size = static_cast<std::uint64_t>(status.st_size);
+    input.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     input.bytes = std::make_unique<BufferedStream<DescriptorBuffer>>(file);
     return input;
 }

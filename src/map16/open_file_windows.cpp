@@ -49,6 +49,8 @@ std::optional<InputFile> openRegularFile(const std::filesystem::path& name) {
     }
     InputFile input;
     input.size = std::uint64_t{information.nFileSizeHigh} << 32 | information.nFileSizeLow;
+    input.identity = {information.dwVolumeSerialNumber,
+                      std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
     input.bytes = std::make_unique<BufferedStream<HandleBuffer>>(file);
     return input;
 }

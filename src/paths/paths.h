@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -27,9 +28,10 @@ bool exceedsPathLimits(std::string_view path);
 // paths_windows.cpp).
 std::filesystem::path filePath(std::string_view entered);
 
-// True when both paths name one existing file, however they are spelled
-// (links, case-insensitive file systems).
-bool sameFile(std::string_view a, std::string_view b);
+// The file's own name at the end of `path`: what follows its last
+// separator ("/"; on Windows also "\\" and the colon of a drive, as in
+// "C:page1.bin") (paths_posix.cpp, paths_windows.cpp).
+std::string_view fileNameOf(std::string_view path);
 
 // The path without its last `count` characters, followed by `suffix`.
 // Nothing checks what the replaced characters were. A path shorter than
@@ -37,15 +39,16 @@ bool sameFile(std::string_view a, std::string_view b);
 std::string replaceTail(std::string_view path, std::size_t count, std::string_view suffix);
 
 // Where the 'Acts like' values of the Map16 file at `map16Path` are: the
-// path without its last 4 characters, followed by "G.bin"; nullopt for a
-// path of fewer than 4 characters.
+// path without its last 4 characters, followed by "G.bin"; nullopt when the
+// file's own name has fewer than 4 characters, so that no companion path
+// leaves the file's folder.
 std::optional<std::string> companionPath(std::string_view map16Path);
 
 // Where the report on the Map16 file at `map16Path` goes: the path without
-// its last 3 characters, followed by "txt" (a path of fewer than 3
-// characters gets ".txt" appended). When that names the Map16 file or its
-// companion, the entered path followed by ".txt" instead; nullopt when
-// that names one of them too.
-std::optional<std::string> reportPath(std::string_view map16Path);
+// its last 3 characters, followed by "txt"; then, for when that is the Map16
+// file or its companion itself, the path followed by ".txt". When the
+// file's own name has fewer than 3 characters, so that the first would
+// leave the file's folder, both are the path followed by ".txt".
+std::array<std::string, 2> reportPaths(std::string_view map16Path);
 
 }  // namespace tilesift

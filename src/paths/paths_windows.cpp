@@ -30,4 +30,9 @@ std::filesystem::path filePath(std::string_view entered) {
     return fromUtf8(extendedLengthPath(std::string(text.begin(), text.end())));
 }
 
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t separator = path.find_last_of("\\/:");
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace tilesift

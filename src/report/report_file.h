@@ -1,23 +1,28 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string_view>
 
+#include "common/file_identity.h"
 #include "common/outcome.h"
 #include "search/search.h"
 
 namespace tilesift {
 
-// Writes the report on the Map16 file at `map16Path` to its report path
-// (see reportPath), whole or not at all: reportWritten, reportNotCreated
-// when nothing can be written there (or it is not a regular file), or
+// Writes the report on the Map16 file at `map16Path` to the first of its
+// report paths (see reportPaths) that leads to none of the input files
+// `inputs`, whole or not at all: reportWritten, reportNotCreated when
+// nothing can be written there (it is not a regular file, it may not be
+// written, or it cannot be told whether it is an input file), or
 // reportNotWritten when writing fails. The report is written beside the
 // report it replaces (beside a link's target, for a link) and put in place
 // when it is finished, so that a failed or interrupted write leaves the
 // previous report as it was.
-Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search);
+Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs);
 
 // How a whole analysis writes its report: writeReport, or a stand-in.
-using WriteReport = std::function<Outcome(std::string_view map16Path, const DuplicateSearch& search)>;
+using WriteReport = std::function<Outcome(std::string_view map16Path, const DuplicateSearch& search,
+                                          std::span<const FileIdentity> inputs)>;
 
 }  // namespace tilesift

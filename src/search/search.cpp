@@ -175,6 +175,14 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> ti
     return search;
 }
 
+std::uint64_t searchMemory(TileNumber tileCount) {
+    const auto count = static_cast<std::uint64_t>(tileCount);
+    // The table of heads, the head of each tile, the lists' starts and their
+    // entries.
+    return (count * 3 / 2 + 1) * sizeof(Slot) + count * sizeof(TileNumber) + (count + 1) * sizeof(TileNumber) +
+           (count + 1) * sizeof(TileNumber) + sizeof(HashKey);
+}
+
 std::span<const TileNumber> duplicatesOf(const DuplicateLists& lists, TileNumber tile) {
     const auto t = static_cast<std::size_t>(tile);
     return {lists.entries.get() + lists.start[t], lists.entries.get() + lists.start[t + 1]};

@@ -42,6 +42,9 @@ Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool 
 Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> tiles, bool actsLikeLoaded,
                                                    const HashKey& hashKey);
 
+// The most memory findDuplicates takes for `tileCount` tiles.
+std::uint64_t searchMemory(TileNumber tileCount);
+
 // How a whole analysis searches: findDuplicates, or a stand-in.
 using SearchFunction = std::function<Expected<DuplicateSearch>(std::span<const Map16Tile> tiles, bool actsLikeLoaded)>;
 

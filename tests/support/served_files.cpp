@@ -1,5 +1,6 @@
 #include "support/served_files.h"
 
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -19,7 +20,9 @@ OpenInput serveFiles(const ServedFiles& files) {
         if (file == files.end()) {
             return std::nullopt;
         }
-        return InputFile{std::make_unique<std::istringstream>(file->second.bytes), file->second.size};
+        // Each file is one of its own.
+        const auto number = static_cast<std::uint64_t>(std::distance(files.begin(), file)) + 1;
+        return InputFile{std::make_unique<std::istringstream>(file->second.bytes), file->second.size, {0, number}};
     };
 }
 
