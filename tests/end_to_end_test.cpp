@@ -7,7 +7,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1131,45 +1130,21 @@ TEST(NotEnoughMemory, WhileTheReportIsWrittenKeepsThePreviousReport) {
 TEST(ClosedConsole, StillWritesTheReport) {
     TempDir folder;
     writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-    int input[2];
-    int output[2];
-    ASSERT_EQ(pipe(input), 0);
-    ASSERT_EQ(pipe(output), 0);
-    std::vector<char*> argv;
-    for (const std::string& word : toolUnderTest().command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(folder.path().c_str()) != 0 || dup2(input[0], STDIN_FILENO) < 0 ||
-            dup2(output[1], STDOUT_FILENO) < 0) {
-            _exit(127);
-        }
-        close(input[1]);
-        close(output[0]);
-        alarm(60);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
+    PipeStreams pipes;
+    StartedProgram tool(toolUnderTest().command, folder.path(), pipes, {.seconds = 60});
     // Like `head -1`: the first line, then gone.
     std::string firstLine;
     char c;
-    while (read(output[0], &c, 1) == 1 && c != '\n') {
+    while (read(pipes.output(), &c, 1) == 1 && c != '\n') {
         firstLine += c;
     }
-    close(output[0]);
+    pipes.closeOutput();
     const std::string typed = "tiles.bin\n";
-    EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    close(input[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(write(pipes.input(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    pipes.closeInput();
 
+    EXPECT_EQ(tool.wait(), "exit status 0");
     EXPECT_EQ(firstLine + "\n", asWritten("tilesift, by Orlam\n"));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
 }
 
