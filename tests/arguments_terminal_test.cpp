@@ -34,7 +34,9 @@ std::string shownUpToThePause(const TempDir& folder, const std::vector<std::stri
     return shown;
 }
 
-TEST(PathArgumentOnTerminal, ShowsWhatTheSamePathTypedAtThePromptShows) {
+class PathArgumentOnTerminal : public OnPseudoTerminal<> {};
+
+TEST_F(PathArgumentOnTerminal, ShowsWhatTheSamePathTypedAtThePromptShows) {
     TempDir folder;
     writeFile(folder / "tiles.bin", map16Bytes({7, 7, 9, 7}));
 

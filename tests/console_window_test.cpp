@@ -57,7 +57,9 @@ bool waitForConsoleInput(const PseudoTerminal& terminal) {
     return true;
 }
 
-TEST(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
+class ConsoleWindow : public OnPseudoTerminal<> {};
+
+TEST_F(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
     const std::string name = "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.bin";
     TempDir folder;
     writeFile(folder / name, map16Bytes({7, 7}));
@@ -80,7 +82,7 @@ TEST(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
 
 // A file dropped onto the program's icon: Explorer starts it with the
 // file's path as its argument, in a console window of its own.
-TEST(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
+TEST_F(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
     const std::string name = "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.bin";
     TempDir folder;
     writeFile(folder / name, map16Bytes({7, 7}));

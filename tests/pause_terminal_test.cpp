@@ -49,7 +49,7 @@ testing::AssertionResult reachThePause(ToolOnTerminal& run, const std::string& t
     return testing::AssertionSuccess();
 }
 
-class PauseOnTerminal : public testing::TestWithParam<KeyCase> {};
+class PauseOnTerminal : public OnPseudoTerminal<testing::TestWithParam<KeyCase>> {};
 
 TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
     ToolOnTerminal run;
@@ -86,7 +86,7 @@ struct SignalCase {
     int signal;
 };
 
-class SignalDuringPause : public testing::TestWithParam<SignalCase> {};
+class SignalDuringPause : public OnPseudoTerminal<testing::TestWithParam<SignalCase>> {};
 
 TEST_P(SignalDuringPause, RestoresTheTerminalAndEndsByTheSignal) {
     ToolOnTerminal run;

@@ -1,32 +1,48 @@
 #include "terminal.h"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace tilesift::test {
 
 using namespace std::chrono_literals;
 
-PseudoTerminal::PseudoTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname(master_) == nullptr) {
-        ADD_FAILURE() << "cannot open a pseudo-terminal";
-        return;
+PseudoTerminal::PseudoTerminal() : PseudoTerminal(Quietly{}) {
+    if (!failure_.empty()) {
+        ADD_FAILURE() << failure_;
     }
-    slaveName_ = ptsname(master_);
-    slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
-    if (slave_ < 0) {
-        ADD_FAILURE() << "cannot open " << slaveName_;
-    }
+}
+
+PseudoTerminal::PseudoTerminal(Quietly) {
+    failure_ = openPair();
 }
 
 PseudoTerminal::~PseudoTerminal() {
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
+}
+
+std::string PseudoTerminal::openPair() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname(master_) == nullptr) {
+        return std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    }
+    slaveName_ = ptsname(master_);
+    slave_ = open(slaveName_.c_str(), O_RDWR | O_NOCTTY);
+    if (slave_ < 0) {
+        return "cannot open a pseudo-terminal: " + slaveName_ + ": " + std::strerror(errno);
+    }
+    return "";
+}
+
+std::string PseudoTerminal::unavailable() {
+    return PseudoTerminal(Quietly{}).failure_;
 }
 
 bool PseudoTerminal::connectInChild() const {

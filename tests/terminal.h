@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -14,10 +16,16 @@ namespace tilesift::test {
 // program's own: its controlling terminal.
 class PseudoTerminal : public StandardStreams {
 public:
+    // A test fails when none can be opened; OnPseudoTerminal skips those
+    // tests beforehand where none can be.
     PseudoTerminal();
     ~PseudoTerminal() override;
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    // Why no pseudo-terminal can be opened here (a chroot without
+    // /dev/pts); empty when one can.
+    static std::string unavailable();
 
     bool connectInChild() const override;
 
@@ -50,9 +58,29 @@ public:
     std::string unreadInput() const;
 
 private:
+    struct Quietly {};
+    explicit PseudoTerminal(Quietly);
+
+    // Opens the pair; why it could not, or empty.
+    std::string openPair();
+
     int master_ = -1;
     int slave_ = -1;
     std::string slaveName_;
+    std::string failure_;
+};
+
+// The fixture of tests that run a program on a pseudo-terminal: skipped
+// where none can be opened, as other tests are where the machine lacks what
+// they need.
+template <class Base = testing::Test>
+class OnPseudoTerminal : public Base {
+protected:
+    void SetUp() override {
+        if (const std::string missing = PseudoTerminal::unavailable(); !missing.empty()) {
+            GTEST_SKIP() << missing;
+        }
+    }
 };
 
 }  // namespace tilesift::test
