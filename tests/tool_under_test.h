@@ -8,6 +8,13 @@ namespace tilesift::test {
 // The program the end-to-end tests drive, and what its console and text
 // files look like: the tool built for this machine, or the Windows build
 // run under Wine.
+//
+// Which one a test program drives is chosen when it is linked, by the file
+// that defines toolUnderTest() (see tests/CMakeLists.txt):
+//
+//   native_tool.cpp  the tool built for this machine: end_to_end_tests;
+//   wine_tool.cpp    tilesift.exe under Wine, in a Wine prefix of the test
+//                    program's own: windows_end_to_end_tests.
 struct ToolUnderTest {
     std::vector<std::string> command;
     std::string lineBreak;          // on the console and in the report
@@ -16,6 +23,7 @@ struct ToolUnderTest {
     bool limitsReachWrites = true;  // a process's file size and memory limits apply to the tool itself
 };
 
+// Defined by native_tool.cpp or wine_tool.cpp, whichever is linked.
 const ToolUnderTest& toolUnderTest();
 
 // `text` as the tool writes it to the console or a text file: with the
