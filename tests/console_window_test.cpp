@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -86,8 +85,7 @@ TEST_F(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
     const std::string name = "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.bin";
     TempDir folder;
     writeFile(folder / name, map16Bytes({7, 7}));
-    std::string path = "Z:" + (folder / name).string();
-    std::replace(path.begin(), path.end(), '/', '\\');
+    const std::string path = windowsPath(folder / name);
     std::vector<std::string> command = toolUnderTest().command;
     command.push_back(path);
     PseudoTerminal terminal;

@@ -33,11 +33,6 @@ namespace fs = std::filesystem;
 using test::PrintTo;  // each case below prints as its name
 
 // ---------------------------------------------------------------------------
-// The closing: a blank line, a space, and whatever the pause prints.
-
-const std::string CLOSING = "\n " + toolUnderTest().pause;
-
-// ---------------------------------------------------------------------------
 // Running the program.
 
 using ToolRun = ProgramRun;
@@ -51,13 +46,6 @@ ToolRun runToolWith(const std::vector<std::string>& arguments, const fs::path& f
     std::vector<std::string> command = toolUnderTest().command;
     command.insert(command.end(), arguments.begin(), arguments.end());
     return runProgram(command, folder, typed);
-}
-
-// The folder as a Windows program under Wine sees it: on drive Z:.
-std::string windowsPath(const fs::path& folder) {
-    std::string path = "Z:" + folder.string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
 }
 
 // The folder as the tool under test names it: on drive Z: under Wine.
@@ -104,6 +92,16 @@ struct Files {
 
 const std::string TWO_EQUAL_TILES = map16Bytes({7, 7});
 
+// 40 pairs of equal tiles: 40 rows, a report of about 3 KiB, more than a
+// full file system or a 1 KiB file size limit lets through.
+std::string fortyPairs() {
+    std::vector<std::uint16_t> words;
+    for (std::uint16_t pair = 0; pair < 40; ++pair) {
+        words.insert(words.end(), {pair, pair});
+    }
+    return map16Bytes(words);
+}
+
 // A path of 501 characters, one more than the tool takes, and its folders.
 const std::string OVER_THE_LIMIT_FOLDERS = std::string(200, 'x') + "/" + std::string(200, 'y');
 const std::string OVER_THE_LIMIT = OVER_THE_LIMIT_FOLDERS + "/" + std::string(95, 'z') + ".bin";
@@ -119,8 +117,8 @@ TEST(Dialogue, RefusedWordThenFileWithDuplicatesAndCompanion) {
 
     const ToolRun run = runTool(folder.path(), "missing.bin\n./page1.bin\n");
 
-    EXPECT_EQ(run.console,
-              asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH +
+                                     REPORT_CREATED + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     auto expected = before;
     // The header holds the path exactly as typed.
@@ -153,7 +151,7 @@ TEST_P(Prompt, RefusesUntilAMap16FileOrTheEndOfInput) {
     EXPECT_EQ(folderContents(folder.path()), before);
 }
 
-const std::string EMPTY_ACCEPTED = G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + CLOSING;
+const std::string EMPTY_ACCEPTED = G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing();
 const Files EMPTY_FILE{{{"empty.bin", ""}}, {}};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,11 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "somedir somedir.bin empty.bin\n",
                                PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
                     PromptCase{"EndOfInputAfterARefusal", EMPTY_FILE, "missing.bin\n",
-                               PROMPT + CANNOT_READ + PROMPT + CLOSING},
+                               PROMPT + CANNOT_READ + PROMPT + closing()},
                     PromptCase{"EndOfInputAfterWrongFormat",
                                {{{"twelve.bin", std::string(12, 'a')}}, {}},
                                "twelve.bin",
-                               PROMPT + WRONG_FORMAT + PROMPT + CLOSING},
+                               PROMPT + WRONG_FORMAT + PROMPT + closing()},
                     // Saved as "UTF-8 with BOM": the mark at the start of the input is skipped,
                     // anywhere else it is part of the word.
                     PromptCase{"ByteOrderMarkBeforeThePath", EMPTY_FILE,
@@ -193,9 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "missing.bin\n\xEF\xBB\xBF"
                                "empty.bin\nempty.bin\n",
                                PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"ByteOrderMarkAlone", EMPTY_FILE, "\xEF\xBB\xBF", PROMPT + CLOSING},
-                    PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + CLOSING},
-                    PromptCase{"OnlyWhitespace", EMPTY_FILE, " \n\t\r\n\n", PROMPT + CLOSING}),
+                    PromptCase{"ByteOrderMarkAlone", EMPTY_FILE, "\xEF\xBB\xBF", PROMPT + closing()},
+                    PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + closing()},
+                    PromptCase{"OnlyWhitespace", EMPTY_FILE, " \n\t\r\n\n", PROMPT + closing()}),
     testing::PrintToStringParamName());
 
 // A path of exactly 500 characters, through four nested folders, naming an
@@ -268,7 +266,7 @@ TEST_P(TooLongWord, IsRefusedOnceAndDiscardedWhole) {
     const ToolRun run = runTool(folder.path(), longestPath() + GetParam().tail + "\ntiles.bin\n");
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
-                                     REPORT_CREATED + CLOSING));
+                                     REPORT_CREATED + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
 }
@@ -301,7 +299,7 @@ TEST_P(Companion, DecidesWhetherActsLikeValuesAreCompared) {
 
     const ToolRun run = runTool(folder.path(), "tiles.bin\n");
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     if (param.console.ends_with(REPORT_CREATED)) {
         expected["tiles.txt"] = "file: " + asWritten(twoEqualTilesReport("tiles.bin"));
@@ -355,7 +353,7 @@ TEST_P(ReportDestination, NeverReplacesAnInputFile) {
 
     const ToolRun run = runTool(folder.path(), param.typed + "\n");
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     if (!param.reportPath.empty()) {
         expected[param.reportPath] = "file: " + asWritten(twoEqualTilesReport(param.typed));
@@ -460,7 +458,7 @@ TEST_P(Names, OpenTheFileAndNameTheReportBesideIt) {
 
     const ToolRun run = runTool(folder.path(), typed + "\n");
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     const std::string shown = param.shown.empty() ? typed : withFolder(param.shown, folder.path());
     expected[param.report] = "file: " + asWritten(twoEqualTilesReport(shown));
@@ -528,7 +526,7 @@ TEST_P(QuotedAtThePrompt, IsOnePath) {
 
     const ToolRun run = runTool(folder.path(), withNativeFolder(param.typed, folder.path()));
 
-    EXPECT_EQ(run.console, asWritten(BANNER + param.console + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + param.console + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     expected[param.report] = "file: " + asWritten(twoEqualTilesReport(withNativeFolder(param.shown, folder.path())));
     EXPECT_EQ(folderContents(folder.path()), expected);
@@ -626,62 +624,62 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"OnePath",
                       TILES,
                       {"tiles.bin"},
-                      BANNER + typedPath("tiles.bin") + REPORTED + CLOSING,
+                      BANNER + typedPath("tiles.bin") + REPORTED + closing(),
                       "exit status 0",
                       {{"tiles.txt", "tiles.bin"}}},
         ArgumentsCase{"RefusedThenGood",
                       TILES,
                       {"missing.bin", "tiles.bin"},
-                      BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") + REPORTED + CLOSING,
+                      BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") + REPORTED + closing(),
                       "exit status 1",
                       {{"tiles.txt", "tiles.bin"}}},
         ArgumentsCase{"GoodThenNoDuplicates",
                       {{{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}, {}},
                       {"tiles.bin", "empty.bin"},
                       BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") + G_NOT_FOUND +
-                          READ_AND_SEARCH + NO_DUPLICATES + CLOSING,
+                          READ_AND_SEARCH + NO_DUPLICATES + closing(),
                       "exit status 0",
                       {{"tiles.txt", "tiles.bin"}}},
         ArgumentsCase{
             "WrongFormatLast",
             {{{"tiles.bin", TWO_EQUAL_TILES}, {"twelve.bin", std::string(12, 'a')}}, {}},
             {"tiles.bin", "twelve.bin"},
-            BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") + WRONG_FORMAT + CLOSING,
+            BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") + WRONG_FORMAT + closing(),
             "exit status 1",
             {{"tiles.txt", "tiles.bin"}}},
         ArgumentsCase{"WithSpaces",
                       {{{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}, {"My Hacks"}},
                       {"My Hacks/level 1.bin"},
-                      BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + CLOSING,
+                      BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + closing(),
                       "exit status 0",
                       {{"My Hacks/level 1.txt", "My Hacks/level 1.bin"}}},
         ArgumentsCase{"OutsideAscii",
                       {{{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}, {}},
                       {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
-                      BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + CLOSING,
+                      BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + closing(),
                       "exit status 0",
                       {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt", "J\u00fcrgen \u30bf\u30a4\u30eb.bin"}}},
         // Quotes in an argument are the file name's own.
         ArgumentsCase{"QuotesAreNotRemoved",
                       TILES,
                       {"\"tiles.bin\""},
-                      BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + CLOSING,
+                      BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + closing(),
                       "exit status 1"},
         ArgumentsCase{"Folder",
                       {{}, {"somedir.bin"}},
                       {"somedir.bin"},
-                      BANNER + typedPath("somedir.bin") + CANNOT_READ + CLOSING,
+                      BANNER + typedPath("somedir.bin") + CANNOT_READ + closing(),
                       "exit status 1"},
         // The file is there: only the limit refuses it.
         ArgumentsCase{"OverTheLimit",
                       {{{OVER_THE_LIMIT, TWO_EQUAL_TILES}}, {OVER_THE_LIMIT_FOLDERS}},
                       {OVER_THE_LIMIT},
-                      BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + CLOSING,
+                      BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + closing(),
                       "exit status 1"},
         ArgumentsCase{"ReportNotCreated",
                       {{{"tiles.bin", TWO_EQUAL_TILES}}, {"tiles.txt"}},
                       {"tiles.bin"},
-                      BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + CLOSING,
+                      BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + closing(),
                       "exit status 1"},
         ArgumentsCase{"NoPauseWithAPath",
                       TILES,
@@ -698,7 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{"NoPathAsksForOne",
                       TILES,
                       {},
-                      BANNER + PROMPT + REPORTED + CLOSING,
+                      BANNER + PROMPT + REPORTED + closing(),
                       "exit status 0",
                       {{"tiles.txt", "tiles.bin"}}},
         ArgumentsCase{"DashDashBeforeAPathThatLooksLikeAnOption",
@@ -759,17 +757,12 @@ TEST(ReportWriteFailure, RemovesTheReportCutShort) {
         GTEST_SKIP() << "no file size limit reaches the program here";
     }
     TempDir folder;
-    // 40 pairs of equal tiles: 40 rows, a report of about 3 KiB.
-    std::vector<std::uint16_t> words;
-    for (std::uint16_t pair = 0; pair < 40; ++pair) {
-        words.insert(words.end(), {pair, pair});
-    }
-    writeFile(folder / "many.bin", map16Bytes(words));
+    writeFile(folder / "many.bin", fortyPairs());
     const auto before = folderContents(folder.path());
 
     const ToolRun run = runTool(folder.path(), "many.bin\n", {.failingWritesBeyond = 1024});
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     EXPECT_EQ(folderContents(folder.path()), before);
 }
@@ -787,7 +780,7 @@ TEST(ShortFile, EndsTheRunWithoutASearch) {
     const ToolRun run = runTool(folder.path(), shortFile + "\n");
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" +
-                                     "  Error: The file cannot be read.\n" + CLOSING));
+                                     "  Error: The file cannot be read.\n" + closing()));
     EXPECT_EQ(run.status, "exit status 0");
 }
 
@@ -818,7 +811,7 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
 
         const ToolRun run = runTool(folder.path(), "big.bin\n", {.memory = memory});
 
-        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + CLOSING)) << c.name;
+        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.name;
         EXPECT_EQ(run.status, "exit status 0") << c.name;
     }
 }
@@ -855,7 +848,7 @@ TEST_P(SpecialFiles, AreTurnedAwayAtOnce) {
     const ToolRun run = runTool(folder.path(), param.typed + "\n", {.seconds = 20});
     const auto took = std::chrono::steady_clock::now() - start;
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     if (!toolUnderTest().windows) {  // Wine takes about a second to start
         EXPECT_LT(took, std::chrono::seconds(1));
@@ -952,16 +945,6 @@ private:
     bool mounted_ = false;
 };
 
-// 40 pairs of equal tiles: 40 rows, a report of about 3 KiB, more than a
-// full file system or a 1 KiB file size limit lets through.
-std::string fortyPairs() {
-    std::vector<std::uint16_t> words;
-    for (std::uint16_t pair = 0; pair < 40; ++pair) {
-        words.insert(words.end(), {pair, pair});
-    }
-    return map16Bytes(words);
-}
-
 bool holdsTemporaryFile(const std::map<std::string, std::string>& contents) {
     return std::any_of(contents.begin(), contents.end(),
                        [](const auto& entry) { return entry.first.ends_with(".tilesift-tmp"); });
@@ -991,7 +974,7 @@ TEST_P(FailedWrite, KeepsThePreviousReportOrLeavesNone) {
     const ToolRun run =
         runTool(folder.path(), "small/many.bin\n", {.failingWritesBeyond = small.mounted() ? RUNAWAY_OUTPUT : 1024});
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     const auto after = folderContents(folder.path());
     EXPECT_FALSE(holdsTemporaryFile(after));
@@ -1041,7 +1024,7 @@ TEST(ReportWrite, InAFolderThatMayNotBeWrittenToGoesInPlace) {
     const ToolRun run = runProgram({program.string()}, folder.path(), "tiles.bin\n", {.unprivileged = true});
     fs::permissions(folder.path(), fs::perms(0755));
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     const auto after = folderContents(folder.path());
     EXPECT_EQ(after.at("tiles.txt"), "file: " + asWritten(twoEqualTilesReport("tiles.bin")));
@@ -1059,7 +1042,7 @@ TEST(ReportWrite, KeepsThePermissionsOfTheReportItReplaces) {
 
     const ToolRun run = runTool(folder.path(), "tiles.bin\n");
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
     EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
     EXPECT_EQ(fs::status(folder / "tiles.txt").permissions(), fs::perms(0604));
 }
@@ -1081,7 +1064,7 @@ TEST(NotEnoughMemory, WhileTheReportIsWrittenKeepsThePreviousReport) {
     const std::string previous = "the previous report";
     const std::string failedInReport = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
                                        "  Creating output file...\n  Error: Not enough memory to process this file.\n" +
-                                       CLOSING;
+                                       closing();
     struct LimitedRun {
         ToolRun run;
         std::map<std::string, std::string> left;

@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::PrintTo;  // names the cases
 
-const RunLimits LARGE_RUN{.failingWritesBeyond = rlim_t{512} << 20, .memory = RLIM_INFINITY, .seconds = 120};
-
 // 2^20 tiles in pairs of equal tiles, the second of each pair far from the
 // first: a row for every pair, a report of about 60 MB.
 std::string pairedTiles() {

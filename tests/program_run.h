@@ -37,6 +37,11 @@ struct RunLimits {
     bool unprivileged = false;                    // started by root, runs as the user nobody
 };
 
+// The runs on files of 2^20 and 2^23 tiles: a report lists up to about
+// 70 MB of tile numbers, and a run takes about a second, several under a
+// loaded machine.
+inline constexpr RunLimits LARGE_RUN{.failingWritesBeyond = rlim_t{512} << 20, .memory = RLIM_INFINITY, .seconds = 120};
+
 // The user and group that an unprivileged run takes.
 inline constexpr uid_t NOBODY = 65534;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@ namespace tilesift::test {
 // Which one a test program drives is chosen when it is linked, by the file
 // that defines toolUnderTest() (see tests/CMakeLists.txt):
 //
-//   native_tool.cpp  the tool built for this machine: end_to_end_tests;
+//   native_tool.cpp  the tool built for this machine: end_to_end_tests and
+//                    large_file_tests;
 //   wine_tool.cpp    tilesift.exe under Wine, in a Wine prefix of the test
 //                    program's own: windows_end_to_end_tests.
 struct ToolUnderTest {
@@ -29,5 +31,13 @@ const ToolUnderTest& toolUnderTest();
 // `text` as the tool writes it to the console or a text file: with the
 // platform's line breaks.
 std::string asWritten(const std::string& text);
+
+// How every run ends on the console: a blank line, a space, and what the
+// pause prints.
+std::string closing();
+
+// `path` as a Windows program under Wine sees it: on drive Z:, with
+// backslashes.
+std::string windowsPath(const std::filesystem::path& path);
 
 }  // namespace tilesift::test
