@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 std::string shownUpToThePause(const TempDir& folder, const std::vector<std::string>& command,
                               const std::string& typed) {
     PseudoTerminal terminal;
-    RunningTool tool(terminal, folder.path(), command);
+    StartedProgram tool(command, folder.path(), terminal);
     std::string shown;
     if (!typed.empty()) {
         EXPECT_TRUE(terminal.readUntil(shown, PROMPT, 5s)) << shown;
@@ -30,11 +30,13 @@ std::string shownUpToThePause(const TempDir& folder, const std::vector<std::stri
     EXPECT_TRUE(terminal.readUntil(shown, PAUSE, 5s)) << shown;
     terminal.type("x");
     std::string rest;
-    EXPECT_EQ(tool.waitForExit(terminal, rest, 5s), "exit status 0") << rest;
+    EXPECT_EQ(terminal.waitForExit(tool, rest, 5s), "exit status 0") << rest;
     return shown;
 }
 
-TEST(PathArgumentOnTerminal, ShowsWhatTheSamePathTypedAtThePromptShows) {
+class PathArgumentOnTerminal : public OnPseudoTerminal<> {};
+
+TEST_F(PathArgumentOnTerminal, ShowsWhatTheSamePathTypedAtThePromptShows) {
     TempDir folder;
     writeFile(folder / "tiles.bin", map16Bytes({7, 7, 9, 7}));
 

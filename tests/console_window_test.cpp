@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -44,16 +43,6 @@ std::string visible(const std::string& shown) {
     return text;
 }
 
-// Reads from the terminal until it shows `text`; false after 10 seconds.
-bool waitToSee(const PseudoTerminal& terminal, std::string& shown, const std::string& text) {
-    const Clock::time_point end = Clock::now() + 10s;
-    while (visible(shown).find(text) == std::string::npos) {
-        if (Clock::now() >= end) return false;
-        terminal.readSome(shown, 50ms);
-    }
-    return true;
-}
-
 // Waits until Wine's console reads keys one by one (the terminal's line
 // editing off): keys typed before that would reach it as a line of text,
 // with a line feed where Enter was.
@@ -67,42 +56,43 @@ bool waitForConsoleInput(const PseudoTerminal& terminal) {
     return true;
 }
 
-TEST(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
+class ConsoleWindow : public OnPseudoTerminal<> {};
+
+TEST_F(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
     const std::string name = "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.bin";
     TempDir folder;
     writeFile(folder / name, map16Bytes({7, 7}));
     PseudoTerminal terminal;
-    RunningTool tool(terminal, folder.path(), toolUnderTest().command);
+    StartedProgram tool(toolUnderTest().command, folder.path(), terminal);
 
     std::string shown;
-    ASSERT_TRUE(waitToSee(terminal, shown, PROMPT)) << visible(shown);
+    ASSERT_TRUE(terminal.readUntil(shown, PROMPT, 10s, visible)) << visible(shown);
     ASSERT_TRUE(waitForConsoleInput(terminal));
     terminal.type(name + "\r");
-    ASSERT_TRUE(waitToSee(terminal, shown, "Press any key")) << visible(shown);
+    ASSERT_TRUE(terminal.readUntil(shown, "Press any key", 10s, visible)) << visible(shown);
     EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
     EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"), asWritten(twoEqualTilesReport(name)));
 
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";
     terminal.type("x");
-    EXPECT_EQ(tool.waitForExit(terminal, shown, 8s), "exit status 0") << visible(shown);
+    EXPECT_EQ(terminal.waitForExit(tool, shown, 8s), "exit status 0") << visible(shown);
 }
 
 // A file dropped onto the program's icon: Explorer starts it with the
 // file's path as its argument, in a console window of its own.
-TEST(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
+TEST_F(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
     const std::string name = "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.bin";
     TempDir folder;
     writeFile(folder / name, map16Bytes({7, 7}));
-    std::string path = "Z:" + (folder / name).string();
-    std::replace(path.begin(), path.end(), '/', '\\');
+    const std::string path = windowsPath(folder / name);
     std::vector<std::string> command = toolUnderTest().command;
     command.push_back(path);
     PseudoTerminal terminal;
-    RunningTool tool(terminal, folder.path(), command);
+    StartedProgram tool(command, folder.path(), terminal);
 
     std::string shown;
-    ASSERT_TRUE(waitToSee(terminal, shown, "Press any key")) << visible(shown);
+    ASSERT_TRUE(terminal.readUntil(shown, "Press any key", 10s, visible)) << visible(shown);
     // The path as if typed at the prompt, in the console's own characters.
     EXPECT_NE(visible(shown).find(PROMPT + path + "\r"), std::string::npos) << visible(shown);
     EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
@@ -111,7 +101,7 @@ TEST(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";
     terminal.type("x");
-    EXPECT_EQ(tool.waitForExit(terminal, shown, 8s), "exit status 0") << visible(shown);
+    EXPECT_EQ(terminal.waitForExit(tool, shown, 8s), "exit status 0") << visible(shown);
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 // The built program, run in a temporary folder with its standard input
-// read from a file, as a user piping keystrokes into it would. Every case
-// compares the whole console output and checks which files the run left.
+// read from a file, as a user piping keystrokes into it would.
+//
+// Most cases are rows of one table type, RunCase: the files a case makes,
+// the program's arguments and what is typed, and then the whole console
+// output, the exit status and every file the run leaves that it expects.
+// One test body, ToolRun, runs them all; each group of rows is
+// instantiated under a name of its own. The tests after them check what a
+// row cannot say: permissions, a memory limit found by bisection, a
+// console that goes away.
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +24,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "named_cases.h"
@@ -31,39 +39,30 @@ namespace tilesift::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::PrintTo;  // each case below prints as its name
-
-// ---------------------------------------------------------------------------
-// The closing: a blank line, a space, and whatever the pause prints.
-
-const std::string CLOSING = "\n " + toolUnderTest().pause;
 
 // ---------------------------------------------------------------------------
 // Running the program.
 
-using ToolRun = ProgramRun;
-
-ToolRun runTool(const fs::path& folder, const std::string& typed, const RunLimits& limits = {}) {
+ProgramRun runTool(const fs::path& folder, const std::string& typed, const RunLimits& limits = {}) {
     return runProgram(toolUnderTest().command, folder, typed, limits);
-}
-
-// A run with `arguments` after the program's name.
-ToolRun runToolWith(const std::vector<std::string>& arguments, const fs::path& folder, const std::string& typed) {
-    std::vector<std::string> command = toolUnderTest().command;
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    return runProgram(command, folder, typed);
-}
-
-// The folder as a Windows program under Wine sees it: on drive Z:.
-std::string windowsPath(const fs::path& folder) {
-    std::string path = "Z:" + folder.string();
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
 }
 
 // The folder as the tool under test names it: on drive Z: under Wine.
 std::string nativeFolder(const fs::path& folder) {
     return toolUnderTest().windows ? windowsPath(folder) : folder.string();
+}
+
+// `text` with every "%FOLDER%" replaced by the folder as the tool names it.
+std::string withFolder(std::string text, const fs::path& folder) {
+    const std::string placeholder = "%FOLDER%";
+    const std::string native = nativeFolder(folder);
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), native);
+        at += native.size();
+    }
+    return text;
 }
 
 // ---------------------------------------------------------------------------
@@ -88,116 +87,45 @@ std::map<std::string, std::string> folderContents(const fs::path& folder) {
     return contents;
 }
 
-// A folder with the given files (name and bytes) and subfolders.
-struct Files {
-    std::vector<std::pair<std::string, std::string>> files;
-    std::vector<std::string> folders;
+bool holdsTemporaryFile(const std::map<std::string, std::string>& contents) {
+    return std::any_of(contents.begin(), contents.end(),
+                       [](const auto& entry) { return entry.first.ends_with(".tilesift-tmp"); });
+}
 
-    void makeIn(const fs::path& root) const {
+// What a case puts in its folder: folders, then files (name and bytes; the
+// folders they are in are made too), then symbolic links (name and target).
+struct Files {
+    std::vector<std::string> folders{};
+    std::vector<std::pair<std::string, std::string>> files{};
+    std::vector<std::pair<std::string, std::string>> links{};
+
+    void operator()(const fs::path& root) const {
         for (const std::string& folder : folders) {
             fs::create_directories(root / folder);
         }
         for (const auto& [name, bytes] : files) {
+            fs::create_directories((root / name).parent_path());
             writeFile(root / name, bytes);
+        }
+        for (const auto& [name, target] : links) {
+            fs::create_symlink(target, root / name);
         }
     }
 };
 
 const std::string TWO_EQUAL_TILES = map16Bytes({7, 7});
+const Files TILES{.files = {{"tiles.bin", TWO_EQUAL_TILES}}};
+const Files EMPTY_FILE{.files = {{"empty.bin", ""}}};
 
-// A path of 501 characters, one more than the tool takes, and its folders.
-const std::string OVER_THE_LIMIT_FOLDERS = std::string(200, 'x') + "/" + std::string(200, 'y');
-const std::string OVER_THE_LIMIT = OVER_THE_LIMIT_FOLDERS + "/" + std::string(95, 'z') + ".bin";
-
-// ---------------------------------------------------------------------------
-// The whole dialogue.
-
-TEST(Dialogue, RefusedWordThenFileWithDuplicatesAndCompanion) {
-    TempDir folder;
-    writeFile(folder / "page1.bin", map16Bytes({0x10, 0x20, 0x30, 0x20, 0x30, 0x20}));
-    writeFile(folder / "page1G.bin", actsLikeBytes({0x125, 0x6, 0x7, 0x6, 0x7, 0x6}));
-    const auto before = folderContents(folder.path());
-
-    const ToolRun run = runTool(folder.path(), "missing.bin\n./page1.bin\n");
-
-    EXPECT_EQ(run.console,
-              asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    auto expected = before;
-    // The header holds the path exactly as typed.
-    expected["page1.txt"] = "file: " + asWritten(reportHead("./page1.bin", 6, 2) + "\n        1    | 3, 5\n" +
-                                                 SEPARATOR + "\n        2    | 4\n" + SEPARATOR);
-    EXPECT_EQ(folderContents(folder.path()), expected);
+// 40 pairs of equal tiles: 40 rows, a report of about 3 KiB, more than a
+// full file system or a 1 KiB file size limit lets through.
+std::string fortyPairs() {
+    std::vector<std::uint16_t> words;
+    for (std::uint16_t pair = 0; pair < 40; ++pair) {
+        words.insert(words.end(), {pair, pair});
+    }
+    return map16Bytes(words);
 }
-
-// Words typed at the prompt, refused or accepted; the accepted file is an
-// empty Map16 file, so no run writes anything.
-struct PromptCase {
-    std::string name;
-    Files files;
-    std::string typed;
-    std::string console;
-};
-
-class Prompt : public testing::TestWithParam<PromptCase> {};
-
-TEST_P(Prompt, RefusesUntilAMap16FileOrTheEndOfInput) {
-    const PromptCase& param = GetParam();
-    TempDir folder;
-    param.files.makeIn(folder.path());
-    const auto before = folderContents(folder.path());
-
-    const ToolRun run = runTool(folder.path(), param.typed);
-
-    EXPECT_EQ(run.console, asWritten(BANNER + param.console));
-    EXPECT_EQ(run.status, "exit status 0");
-    EXPECT_EQ(folderContents(folder.path()), before);
-}
-
-const std::string EMPTY_ACCEPTED = G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + CLOSING;
-const Files EMPTY_FILE{{{"empty.bin", ""}}, {}};
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, Prompt,
-    testing::Values(PromptCase{"EmptyFileAccepted", EMPTY_FILE, "empty.bin\n", PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"LastWordWithoutLineBreak", EMPTY_FILE, "empty.bin", PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"WrongSizeThenGood",
-                               {{{"twelve.bin", std::string(12, 'a')}, {"empty.bin", ""}}, {}},
-                               "twelve.bin\nempty.bin\n",
-                               PROMPT + WRONG_FORMAT + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"SeveralWordsOnOneLine", EMPTY_FILE, "a.bin b.bin empty.bin\n",
-                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"EveryWhitespaceSeparates", EMPTY_FILE, "a.bin\tb.bin\vc.bin\fd.bin\r\nempty.bin\r\n",
-                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT +
-                                   CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"QuotedWithoutSpaces", EMPTY_FILE, "\"empty.bin\"\n", PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"UnclosedQuoteIsKept", EMPTY_FILE, "\"empty.bin\nempty.bin\n",
-                               PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"FoldersAreNotRead",
-                               {{{"empty.bin", ""}}, {"somedir", "somedir.bin"}},
-                               "somedir somedir.bin empty.bin\n",
-                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"EndOfInputAfterARefusal", EMPTY_FILE, "missing.bin\n",
-                               PROMPT + CANNOT_READ + PROMPT + CLOSING},
-                    PromptCase{"EndOfInputAfterWrongFormat",
-                               {{{"twelve.bin", std::string(12, 'a')}}, {}},
-                               "twelve.bin",
-                               PROMPT + WRONG_FORMAT + PROMPT + CLOSING},
-                    // Saved as "UTF-8 with BOM": the mark at the start of the input is skipped,
-                    // anywhere else it is part of the word.
-                    PromptCase{"ByteOrderMarkBeforeThePath", EMPTY_FILE,
-                               "\xEF\xBB\xBF"
-                               "empty.bin\r\n",
-                               PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"ByteOrderMarkOnlyAtTheStart", EMPTY_FILE,
-                               "\xEF\xBB\xBF"
-                               "missing.bin\n\xEF\xBB\xBF"
-                               "empty.bin\nempty.bin\n",
-                               PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
-                    PromptCase{"ByteOrderMarkAlone", EMPTY_FILE, "\xEF\xBB\xBF", PROMPT + CLOSING},
-                    PromptCase{"NoInputAtAll", EMPTY_FILE, "", PROMPT + CLOSING},
-                    PromptCase{"OnlyWhitespace", EMPTY_FILE, " \n\t\r\n\n", PROMPT + CLOSING}),
-    testing::PrintToStringParamName());
 
 // A path of exactly 500 characters, through four nested folders, naming an
 // empty Map16 file.
@@ -210,662 +138,15 @@ std::string longestPath() {
 }
 
 void writeLongestPath(const fs::path& folder) {
+    ASSERT_EQ(longestPath().size(), 500u);
     fs::create_directories((folder / longestPath()).parent_path());
     writeFile(folder / longestPath(), "");
 }
 
-TEST(LongPath, FiveHundredCharactersAreAccepted) {
-    ASSERT_EQ(longestPath().size(), 500u);
-    TempDir folder;
-    writeLongestPath(folder.path());
-
-    const ToolRun run = runTool(folder.path(), longestPath() + "\n");
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
-    EXPECT_EQ(run.status, "exit status 0");
-}
-
-// An absolute path beyond Windows' old limit of 260 characters, within the
-// tool's own of 500.
-TEST(LongPath, AbsolutePathBeyondTheOldWindowsLimitIsAccepted) {
-    TempDir folder;
-    const std::string separator = toolUnderTest().windows ? "\\" : "/";
-    const std::size_t folderLength = nativeFolder(folder.path()).size();
-    ASSERT_LT(folderLength, 150u);
-    // Folders of 99 characters below the test's folder, then a name that makes 480 in all.
-    std::string relative;
-    for (char c : {'a', 'b', 'c'}) {
-        relative += std::string(99, c) + "/";
-    }
-    relative += std::string(480 - folderLength - 1 - relative.size() - 4, 'e') + ".bin";
-    fs::create_directories((folder / relative).parent_path());
-    writeFile(folder / relative, "");
-    std::string native = relative;
-    std::replace(native.begin(), native.end(), '/', separator[0]);
-    const std::string typed = nativeFolder(folder.path()) + separator + native;
-    ASSERT_EQ(typed.size(), 480u);
-
-    const ToolRun run = runTool(folder.path(), typed + "\n");
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
-    EXPECT_EQ(run.status, "exit status 0");
-}
-
-// A longer word is refused whole: neither its first 500 characters (which
-// name a Map16 file here) nor its remainder are taken as a path.
-struct TailCase {
-    std::string name;
-    std::string tail;  // what follows the 500 characters
-};
-
-class TooLongWord : public testing::TestWithParam<TailCase> {};
-
-TEST_P(TooLongWord, IsRefusedOnceAndDiscardedWhole) {
-    TempDir folder;
-    writeLongestPath(folder.path());
-    writeFile(folder / "empty.bin", "");
-    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-
-    const ToolRun run = runTool(folder.path(), longestPath() + GetParam().tail + "\ntiles.bin\n");
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + CANNOT_READ + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
-                                     REPORT_CREATED + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
-}
-
-INSTANTIATE_TEST_SUITE_P(EndToEnd, TooLongWord,
-                         testing::Values(TailCase{"OneCharacterOver", "x"},
-                                         TailCase{"RemainderNamesAMap16File", "empty.bin"},
-                                         TailCase{"MoreThanTwiceTheLimit", std::string(600, 'x')}),
-                         testing::PrintToStringParamName());
-
-// ---------------------------------------------------------------------------
-// The 'Acts like' companion: two tiles with equal bytes are duplicates
-// unless a valid companion gives them different values.
-
-struct CompanionCase {
-    std::string name;
-    std::string map16;
-    std::function<void(const fs::path& companion)> makeCompanion;
-    std::string console;  // from the companion line to the end of the stages
-};
-
-class Companion : public testing::TestWithParam<CompanionCase> {};
-
-TEST_P(Companion, DecidesWhetherActsLikeValuesAreCompared) {
-    const CompanionCase& param = GetParam();
-    TempDir folder;
-    writeFile(folder / "tiles.bin", param.map16);
-    param.makeCompanion(folder / "tilesG.bin");
-    auto expected = folderContents(folder.path());
-
-    const ToolRun run = runTool(folder.path(), "tiles.bin\n");
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    if (param.console.ends_with(REPORT_CREATED)) {
-        expected["tiles.txt"] = "file: " + asWritten(twoEqualTilesReport("tiles.bin"));
-    }
-    EXPECT_EQ(folderContents(folder.path()), expected);
-}
-
-std::function<void(const fs::path&)> companionBytes(const std::string& bytes) {
-    return [bytes](const fs::path& companion) { writeFile(companion, bytes); };
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, Companion,
-    testing::Values(
-        CompanionCase{"Missing", TWO_EQUAL_TILES, [](const fs::path&) {},
-                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
-        CompanionCase{"EqualActsLike", TWO_EQUAL_TILES, companionBytes(actsLikeBytes({0x125, 0x125})),
-                      G_FOUND + READ_AND_SEARCH + REPORT_CREATED},
-        // Only the high bytes differ.
-        CompanionCase{"DifferentActsLike", TWO_EQUAL_TILES, companionBytes(actsLikeBytes({0x125, 0x225})),
-                      G_FOUND + READ_AND_SEARCH + NO_DUPLICATES},
-        // Wrong sizes: the differing values in them are not read.
-        CompanionCase{"TooLong", TWO_EQUAL_TILES, companionBytes(actsLikeBytes({0x125, 0x225, 0})),
-                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
-        CompanionCase{"TooShort", TWO_EQUAL_TILES, companionBytes("\x25\x01\x25"),
-                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
-        CompanionCase{"IsAFolder", TWO_EQUAL_TILES, [](const fs::path& companion) { fs::create_directory(companion); },
-                      G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED},
-        CompanionCase{"EmptyBesideEmptyFile", "", companionBytes(""), G_FOUND + READ_AND_SEARCH + NO_DUPLICATES}),
-    testing::PrintToStringParamName());
-
-// ---------------------------------------------------------------------------
-// Where the report goes. An input file is never replaced, whatever name
-// leads to it; an existing report is.
-
-struct ReportCase {
-    std::string name;
-    std::function<void(const fs::path& folder)> makeFiles;
-    std::string typed;
-    std::string console;     // from the companion line to the end of the stages
-    std::string reportPath;  // empty when no report may be written
-};
-
-class ReportDestination : public testing::TestWithParam<ReportCase> {};
-
-TEST_P(ReportDestination, NeverReplacesAnInputFile) {
-    const ReportCase& param = GetParam();
-    TempDir folder;
-    param.makeFiles(folder.path());
-    auto expected = folderContents(folder.path());
-
-    const ToolRun run = runTool(folder.path(), param.typed + "\n");
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    if (!param.reportPath.empty()) {
-        expected[param.reportPath] = "file: " + asWritten(twoEqualTilesReport(param.typed));
-    }
-    EXPECT_EQ(folderContents(folder.path()), expected);
-}
-
-void tilesBin(const fs::path& folder) {
-    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-}
-
-const std::string REPORTED = G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED;
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, ReportDestination,
-    testing::Values(ReportCase{"BesideTheInput", tilesBin, "tiles.bin", REPORTED, "tiles.txt"},
-                    ReportCase{"ExistingReportIsReplaced",
-                               [](const fs::path& folder) {
-                                   tilesBin(folder);
-                                   writeFile(folder / "tiles.txt", std::string(5000, 'o'));
-                               },
-                               "tiles.bin", REPORTED, "tiles.txt"},
-                    ReportCase{"InputNamedTxt",
-                               [](const fs::path& folder) { writeFile(folder / "tiles.txt", TWO_EQUAL_TILES); },
-                               "tiles.txt", REPORTED, "tiles.txt.txt"},
-                    ReportCase{"ReportNameLinksToTheInput",
-                               [](const fs::path& folder) {
-                                   tilesBin(folder);
-                                   fs::create_symlink("tiles.bin", folder / "tiles.txt");
-                               },
-                               "tiles.bin", REPORTED, "tiles.bin.txt"},
-                    ReportCase{"ReportNameIsAHardLinkToTheInput",
-                               [](const fs::path& folder) {
-                                   tilesBin(folder);
-                                   fs::create_hard_link(folder / "tiles.bin", folder / "tiles.txt");
-                               },
-                               "tiles.bin", REPORTED, "tiles.bin.txt"},
-                    ReportCase{"ReportNameLinksToTheCompanion",
-                               [](const fs::path& folder) {
-                                   tilesBin(folder);
-                                   writeFile(folder / "tilesG.bin", actsLikeBytes({1, 1}));
-                                   fs::create_symlink("tilesG.bin", folder / "tiles.txt");
-                               },
-                               "tiles.bin", G_FOUND + READ_AND_SEARCH + REPORT_CREATED, "tiles.bin.txt"},
-                    ReportCase{"BothReportNamesLinkToTheInput",
-                               [](const fs::path& folder) {
-                                   tilesBin(folder);
-                                   fs::create_symlink("tiles.bin", folder / "tiles.txt");
-                                   fs::create_symlink("tiles.bin", folder / "tiles.bin.txt");
-                               },
-                               "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
-                    // The report replaces the link's target; the link stays.
-                    ReportCase{"ReportNameLinksToAnOlderReport",
-                               [](const fs::path& folder) {
-                                   tilesBin(folder);
-                                   fs::create_directory(folder / "old");
-                                   writeFile(folder / "old/report.txt", std::string(5000, 'o'));
-                                   fs::create_symlink("old/report.txt", folder / "tiles.txt");
-                               },
-                               "tiles.bin", REPORTED, "old/report.txt"},
-                    ReportCase{"ReportNameIsAFolder",
-                               [](const fs::path& folder) {
-                                   tilesBin(folder);
-                                   fs::create_directory(folder / "tiles.txt");
-                               },
-                               "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""}),
-    testing::PrintToStringParamName());
-
-// ---------------------------------------------------------------------------
-// Names as users type and drop them: outside ASCII, and on Windows with a
-// drive letter, backslashes, in either case, or in the console's code page.
-
-struct NameCase {
-    std::string name;
-    std::string file;    // the Map16 file, below the test's folder
-    std::string typed;   // "%FOLDER%" stands for the folder's Windows path
-    std::string shown;   // the path in the report's header, when not as typed
-    std::string report;  // where the report goes, below the folder
-    bool windowsOnly = false;
-};
-
-class Names : public testing::TestWithParam<NameCase> {};
-
-std::string withFolder(std::string text, const fs::path& folder) {
-    const std::string placeholder = "%FOLDER%";
-    if (const std::size_t at = text.find(placeholder); at != std::string::npos) {
-        text.replace(at, placeholder.size(), windowsPath(folder));
-    }
-    return text;
-}
-
-TEST_P(Names, OpenTheFileAndNameTheReportBesideIt) {
-    const NameCase& param = GetParam();
-    if (param.windowsOnly && !toolUnderTest().windows) {
-        GTEST_SKIP() << "a Windows name";
-    }
-    TempDir folder;
-    fs::create_directories((folder / param.file).parent_path());
-    writeFile(folder / param.file, TWO_EQUAL_TILES);
-    auto expected = folderContents(folder.path());
-    const std::string typed = withFolder(param.typed, folder.path());
-
-    const ToolRun run = runTool(folder.path(), typed + "\n");
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    const std::string shown = param.shown.empty() ? typed : withFolder(param.shown, folder.path());
-    expected[param.report] = "file: " + asWritten(twoEqualTilesReport(shown));
-    EXPECT_EQ(folderContents(folder.path()), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, Names,
-    testing::Values(NameCase{"Accented", "J\u00fcrgen.bin", "J\u00fcrgen.bin", "", "J\u00fcrgen.txt"},
-                    NameCase{"JapaneseFolderAndFile", "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin",
-                             "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin", "",
-                             "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.txt"},
-                    NameCase{"DriveLetterAndBackslashes", "maps/page1.bin", "%FOLDER%\\maps\\page1.bin", "",
-                             "maps/page1.txt", true},
-                    // Piped text that is not UTF-8 is in the console's code page: 0x81 is
-                    // ü in the DOS code page 437.
-                    NameCase{"InTheConsoleCodePage", "J\u00fcrgen.bin", "J\x81rgen.bin", "J\u00fcrgen.bin",
-                             "J\u00fcrgen.txt", true},
-                    NameCase{"OtherCase", "page1.bin", "PAGE1.BIN", "", "PAGE1.txt", true},
-                    // PAGE1.txt would be the input itself.
-                    NameCase{"InputNamedTxtInOtherCase", "page1.txt", "PAGE1.TXT", "", "PAGE1.TXT.txt", true}),
-    testing::PrintToStringParamName());
-
-// ---------------------------------------------------------------------------
-// Paths dropped into the window, which terminals quote: a quote that begins
-// a word and closes on its line makes one path of what is between.
-
-enum class Platform { any, windows, posix };
-
-bool runsOn(Platform platform) {
-    return platform == Platform::any || (platform == Platform::windows) == toolUnderTest().windows;
-}
-
-std::string withNativeFolder(std::string text, const fs::path& folder) {
-    const std::string placeholder = "%FOLDER%";
-    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
-        text.replace(at, placeholder.size(), nativeFolder(folder));
-    }
-    return text;
-}
-
-struct QuotedCase {
-    std::string name;
-    std::vector<std::string> files;  // Map16 files of two equal tiles, below the folder
-    std::string typed;               // "%FOLDER%" stands for the folder as the tool names it
-    std::string console;             // after the banner, up to the closing
-    std::string shown;               // the path in the report's header
-    std::string report;              // where the report goes, below the folder
-    Platform platform = Platform::any;
-};
-
-class QuotedAtThePrompt : public testing::TestWithParam<QuotedCase> {};
-
-TEST_P(QuotedAtThePrompt, IsOnePath) {
-    const QuotedCase& param = GetParam();
-    if (!runsOn(param.platform)) {
-        GTEST_SKIP() << "quoted as on another platform";
-    }
-    TempDir folder;
-    for (const std::string& file : param.files) {
-        fs::create_directories((folder / file).parent_path());
-        writeFile(folder / file, TWO_EQUAL_TILES);
-    }
-    auto expected = folderContents(folder.path());
-
-    const ToolRun run = runTool(folder.path(), withNativeFolder(param.typed, folder.path()));
-
-    EXPECT_EQ(run.console, asWritten(BANNER + param.console + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    expected[param.report] = "file: " + asWritten(twoEqualTilesReport(withNativeFolder(param.shown, folder.path())));
-    EXPECT_EQ(folderContents(folder.path()), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, QuotedAtThePrompt,
-    testing::Values(
-        // As the console and Windows Terminal drop a path with spaces.
-        QuotedCase{"DoubleQuotedWithSpaces",
-                   {"My Hacks/level.bin"},
-                   "\"%FOLDER%\\My Hacks\\level.bin\"\r\n",
-                   PROMPT + REPORTED,
-                   "%FOLDER%\\My Hacks\\level.bin",
-                   "My Hacks/level.txt",
-                   Platform::windows},
-        // As GNOME Terminal drops every path: in single quotes, then a space.
-        QuotedCase{"SingleQuotedWithSpaces",
-                   {"My Hacks/level.bin"},
-                   "'%FOLDER%/My Hacks/level.bin' \n",
-                   PROMPT + REPORTED,
-                   "%FOLDER%/My Hacks/level.bin",
-                   "My Hacks/level.txt",
-                   Platform::posix},
-        QuotedCase{"SingleQuotedApostrophe",
-                   {"it's.bin"},
-                   "'%FOLDER%/it'\\''s.bin' \n",
-                   PROMPT + REPORTED,
-                   "%FOLDER%/it's.bin",
-                   "it's.txt",
-                   Platform::posix},
-        QuotedCase{
-            "QuotedWithoutSpaces", {"tiles.bin"}, "\"tiles.bin\"\n", PROMPT + REPORTED, "tiles.bin", "tiles.txt"},
-        // Without its closing quote a word is read as before, quote and all.
-        QuotedCase{"UnclosedQuoteNamesAFile",
-                   {"\"q.bin"},
-                   "\"q.bin\n",
-                   PROMPT + REPORTED,
-                   "\"q.bin",
-                   "\"q.txt",
-                   Platform::posix},
-        QuotedCase{"TwoOnOneLineFirstGoodIsUsed",
-                   {"My Hacks/a.bin", "My Hacks/b.bin"},
-                   "\"My Hacks/missing.bin\" \"My Hacks/a.bin\" \"My Hacks/b.bin\"\n",
-                   PROMPT + CANNOT_READ + PROMPT + REPORTED,
-                   "My Hacks/a.bin",
-                   "My Hacks/a.txt"}),
-    testing::PrintToStringParamName());
-
-// ---------------------------------------------------------------------------
-// Paths on the command line, as a file dropped onto the program, "Send to"
-// and scripts hand them over: each shown as if typed at the prompt.
-
-std::string typedPath(const std::string& path) {
-    return PROMPT + path + "\n";
-}
-
-// The closing without the pause.
-const std::string CLOSING_WITHOUT_PAUSE = "\n ";
-
-struct ArgumentsCase {
-    std::string name;
-    Files files;
-    std::vector<std::string> arguments;
-    std::string console;  // the whole of it
-    std::string status;
-    std::vector<std::pair<std::string, std::string>> reports{};  // where each goes, and the path in its header
-};
-
-class PathArguments : public testing::TestWithParam<ArgumentsCase> {};
-
-TEST_P(PathArguments, AreAnalysedInTurnAndSetTheExitStatus) {
-    const ArgumentsCase& param = GetParam();
-    TempDir folder;
-    param.files.makeIn(folder.path());
-    auto expected = folderContents(folder.path());
-
-    // Nothing typed is read as a path.
-    const ToolRun run = runToolWith(param.arguments, folder.path(), "tiles.bin\n");
-
-    EXPECT_EQ(run.console, asWritten(param.console));
-    EXPECT_EQ(run.errors, "");
-    EXPECT_EQ(run.status, param.status);
-    for (const auto& [report, shown] : param.reports) {
-        expected[report] = "file: " + asWritten(twoEqualTilesReport(shown));
-    }
-    EXPECT_EQ(folderContents(folder.path()), expected);
-}
-
-const Files TILES{{{"tiles.bin", TWO_EQUAL_TILES}}, {}};
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, PathArguments,
-    testing::Values(
-        ArgumentsCase{"OnePath",
-                      TILES,
-                      {"tiles.bin"},
-                      BANNER + typedPath("tiles.bin") + REPORTED + CLOSING,
-                      "exit status 0",
-                      {{"tiles.txt", "tiles.bin"}}},
-        ArgumentsCase{"RefusedThenGood",
-                      TILES,
-                      {"missing.bin", "tiles.bin"},
-                      BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") + REPORTED + CLOSING,
-                      "exit status 1",
-                      {{"tiles.txt", "tiles.bin"}}},
-        ArgumentsCase{"GoodThenNoDuplicates",
-                      {{{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}, {}},
-                      {"tiles.bin", "empty.bin"},
-                      BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") + G_NOT_FOUND +
-                          READ_AND_SEARCH + NO_DUPLICATES + CLOSING,
-                      "exit status 0",
-                      {{"tiles.txt", "tiles.bin"}}},
-        ArgumentsCase{
-            "WrongFormatLast",
-            {{{"tiles.bin", TWO_EQUAL_TILES}, {"twelve.bin", std::string(12, 'a')}}, {}},
-            {"tiles.bin", "twelve.bin"},
-            BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") + WRONG_FORMAT + CLOSING,
-            "exit status 1",
-            {{"tiles.txt", "tiles.bin"}}},
-        ArgumentsCase{"WithSpaces",
-                      {{{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}, {"My Hacks"}},
-                      {"My Hacks/level 1.bin"},
-                      BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + CLOSING,
-                      "exit status 0",
-                      {{"My Hacks/level 1.txt", "My Hacks/level 1.bin"}}},
-        ArgumentsCase{"OutsideAscii",
-                      {{{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}, {}},
-                      {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
-                      BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + CLOSING,
-                      "exit status 0",
-                      {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt", "J\u00fcrgen \u30bf\u30a4\u30eb.bin"}}},
-        // Quotes in an argument are the file name's own.
-        ArgumentsCase{"QuotesAreNotRemoved",
-                      TILES,
-                      {"\"tiles.bin\""},
-                      BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + CLOSING,
-                      "exit status 1"},
-        ArgumentsCase{"Folder",
-                      {{}, {"somedir.bin"}},
-                      {"somedir.bin"},
-                      BANNER + typedPath("somedir.bin") + CANNOT_READ + CLOSING,
-                      "exit status 1"},
-        // The file is there: only the limit refuses it.
-        ArgumentsCase{"OverTheLimit",
-                      {{{OVER_THE_LIMIT, TWO_EQUAL_TILES}}, {OVER_THE_LIMIT_FOLDERS}},
-                      {OVER_THE_LIMIT},
-                      BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + CLOSING,
-                      "exit status 1"},
-        ArgumentsCase{"ReportNotCreated",
-                      {{{"tiles.bin", TWO_EQUAL_TILES}}, {"tiles.txt"}},
-                      {"tiles.bin"},
-                      BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + CLOSING,
-                      "exit status 1"},
-        ArgumentsCase{"NoPauseWithAPath",
-                      TILES,
-                      {"--no-pause", "tiles.bin"},
-                      BANNER + typedPath("tiles.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
-                      "exit status 0",
-                      {{"tiles.txt", "tiles.bin"}}},
-        ArgumentsCase{"NoPauseWithoutAPathAsksForOne",
-                      TILES,
-                      {"--no-pause"},
-                      BANNER + PROMPT + REPORTED + CLOSING_WITHOUT_PAUSE,
-                      "exit status 0",
-                      {{"tiles.txt", "tiles.bin"}}},
-        ArgumentsCase{"NoPathAsksForOne",
-                      TILES,
-                      {},
-                      BANNER + PROMPT + REPORTED + CLOSING,
-                      "exit status 0",
-                      {{"tiles.txt", "tiles.bin"}}},
-        ArgumentsCase{"DashDashBeforeAPathThatLooksLikeAnOption",
-                      {{{"-odd.bin", TWO_EQUAL_TILES}}, {}},
-                      {"--no-pause", "--", "-odd.bin"},
-                      BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
-                      "exit status 0",
-                      {{"-odd.txt", "-odd.bin"}}}),
-    testing::PrintToStringParamName());
-
-// Options that end the run before any file: nothing on the console but
-// their text, no pause, and nothing written.
-struct OptionCase {
-    std::string name;
-    std::vector<std::string> arguments;
-    std::string console;  // the start of standard output
-    std::string errors;   // the start of standard error
-    std::string status;
-};
-
-class Options : public testing::TestWithParam<OptionCase> {};
-
-const std::string USAGE_LINE = "Usage: tilesift [--no-pause] [--] [PATH...]\n";
-
-TEST_P(Options, PrintTheirTextAndEnd) {
-    const OptionCase& param = GetParam();
-    TempDir folder;
-    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-    const auto before = folderContents(folder.path());
-
-    const ToolRun run = runToolWith(param.arguments, folder.path(), "tiles.bin\n");
-
-    EXPECT_TRUE(run.console.starts_with(asWritten(param.console))) << run.console;
-    EXPECT_TRUE(run.errors.starts_with(asWritten(param.errors))) << run.errors;
-    EXPECT_EQ(run.console.empty(), param.console.empty()) << run.console;
-    EXPECT_EQ(run.errors.empty(), param.errors.empty()) << run.errors;
-    EXPECT_EQ((run.console + run.errors).find("Press any key"), std::string::npos);
-    EXPECT_EQ(run.status, param.status);
-    EXPECT_EQ(folderContents(folder.path()), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, Options,
-    testing::Values(
-        OptionCase{"Help", {"--help"}, USAGE_LINE, "", "exit status 0"},
-        OptionCase{"HelpWithAPath", {"tiles.bin", "--help"}, USAGE_LINE, "", "exit status 0"},
-        OptionCase{"Version", {"--version"}, "tilesift " TILESIFT_VERSION "\n", "", "exit status 0"},
-        OptionCase{"UnknownOption",
-                   {"--frobnicate", "tiles.bin"},
-                   "",
-                   "tilesift: unknown option --frobnicate\n\n" + USAGE_LINE,
-                   "exit status 2"},
-        OptionCase{"SingleDashOption", {"-x"}, "", "tilesift: unknown option -x\n\n" + USAGE_LINE, "exit status 2"}),
-    testing::PrintToStringParamName());
-
-TEST(ReportWriteFailure, RemovesTheReportCutShort) {
-    if (!toolUnderTest().limitsReachWrites) {
-        GTEST_SKIP() << "no file size limit reaches the program here";
-    }
-    TempDir folder;
-    // 40 pairs of equal tiles: 40 rows, a report of about 3 KiB.
-    std::vector<std::uint16_t> words;
-    for (std::uint16_t pair = 0; pair < 40; ++pair) {
-        words.insert(words.end(), {pair, pair});
-    }
-    writeFile(folder / "many.bin", map16Bytes(words));
-    const auto before = folderContents(folder.path());
-
-    const ToolRun run = runTool(folder.path(), "many.bin\n", {.failingWritesBeyond = 1024});
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    EXPECT_EQ(folderContents(folder.path()), before);
-}
-
-// A file that delivers fewer bytes than its size promises: the kernel's
-// attribute files give their size as a whole page and hold a few bytes.
-TEST(ShortFile, EndsTheRunWithoutASearch) {
-    const std::string shortFile = "/sys/kernel/uevent_seqnum";
-    std::error_code error;
-    if (fs::file_size(shortFile, error) != 4096 || error) {
-        GTEST_SKIP() << shortFile << " does not promise 4096 bytes here";
-    }
-    TempDir folder;
-
-    const ToolRun run = runTool(folder.path(), shortFile + "\n");
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" +
-                                     "  Error: The file cannot be read.\n" + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-}
-
-// Without memory for the tiles, or for the search, the run says so and
-// ends; the files are sparse, so that they take no room on the disk.
-TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
-#ifdef TILESIFT_SANITIZE
-    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
-#endif
-    if (!toolUnderTest().limitsReachWrites) {
-        GTEST_SKIP() << "no memory limit reaches the program here";
-    }
-    constexpr rlim_t memory = 192 << 20;
-    const std::string noMemory = "  Error: Not enough memory to process this file.\n";
-    struct Case {
-        const char* name;
-        std::uintmax_t tiles;
-        std::string console;
-    };
-    const Case cases[] = {
-        {"no room for the tiles", 1u << 25, G_NOT_FOUND + noMemory},                     // 320 MiB of tiles
-        {"no room for the search", 1u << 23, G_NOT_FOUND + READ_AND_SEARCH + noMemory},  // 80 MiB of tiles
-    };
-    for (const Case& c : cases) {
-        TempDir folder;
-        writeFile(folder / "big.bin", "");
-        fs::resize_file(folder / "big.bin", 8 * c.tiles);
-
-        const ToolRun run = runTool(folder.path(), "big.bin\n", {.memory = memory});
-
-        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + CLOSING)) << c.name;
-        EXPECT_EQ(run.status, "exit status 0") << c.name;
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Files that are not regular files: a FIFO would hold the tool up until a
-// writer or reader came, a device reads as empty and takes any report.
-// Each is turned away at once, where it stands.
-
-struct SpecialFileCase {
-    std::string name;
-    std::function<void(const fs::path& folder)> makeFiles;
-    std::string typed;
-    std::string console;   // after the prompt
-    std::string report;    // where the report on two equal tiles goes; empty: none
-    bool windows = false;  // Windows names a device its own way; there are no FIFOs there
-};
-
-class SpecialFiles : public testing::TestWithParam<SpecialFileCase> {};
-
-TEST_P(SpecialFiles, AreTurnedAwayAtOnce) {
-    const SpecialFileCase& param = GetParam();
-    if (param.windows != toolUnderTest().windows) {
-        GTEST_SKIP() << (param.windows ? "a Windows device" : "a FIFO or a device of this system");
-    }
-    TempDir folder;
-    param.makeFiles(folder.path());
-    if (IsSkipped()) {
-        return;
-    }
-    auto expected = folderContents(folder.path());
-
-    const auto start = std::chrono::steady_clock::now();
-    const ToolRun run = runTool(folder.path(), param.typed + "\n", {.seconds = 20});
-    const auto took = std::chrono::steady_clock::now() - start;
-
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + param.console + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
-    if (!toolUnderTest().windows) {  // Wine takes about a second to start
-        EXPECT_LT(took, std::chrono::seconds(1));
-    }
-    if (!param.report.empty()) {
-        expected[param.report] = "file: " + asWritten(twoEqualTilesReport(param.typed));
-    }
-    EXPECT_EQ(folderContents(folder.path()), expected);
-}
+// A path of 501 characters, one more than the tool takes, through two
+// folders.
+const std::string OVER_THE_LIMIT =
+    std::string(200, 'x') + "/" + std::string(200, 'y') + "/" + std::string(95, 'z') + ".bin";
 
 void makeFifo(const fs::path& path) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
@@ -877,47 +158,6 @@ void makeNullDevice(const fs::path& path) {
         GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, SpecialFiles,
-    testing::Values(SpecialFileCase{"FifoAsMap16File", [](const fs::path& folder) { makeFifo(folder / "fifo.bin"); },
-                                    "fifo.bin", CANNOT_READ + PROMPT, ""},
-                    SpecialFileCase{"DeviceAsMap16File", [](const fs::path&) {}, "/dev/zero", CANNOT_READ + PROMPT, ""},
-                    SpecialFileCase{"FifoAsCompanion",
-                                    [](const fs::path& folder) {
-                                        tilesBin(folder);
-                                        makeFifo(folder / "tilesG.bin");
-                                    },
-                                    "tiles.bin", REPORTED, "tiles.txt"},
-                    // Empty, as an empty Map16 file's companion must be, but no file.
-                    SpecialFileCase{"DeviceAsCompanion",
-                                    [](const fs::path& folder) {
-                                        writeFile(folder / "empty.bin", "");
-                                        fs::create_symlink("/dev/null", folder / "emptyG.bin");
-                                    },
-                                    "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES, ""},
-                    SpecialFileCase{"FifoAsReport",
-                                    [](const fs::path& folder) {
-                                        tilesBin(folder);
-                                        makeFifo(folder / "tiles.txt");
-                                    },
-                                    "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
-                    // A device of the test's own, so that a tool that replaced it would
-                    // not replace one the system needs.
-                    SpecialFileCase{"DeviceAsReport",
-                                    [](const fs::path& folder) {
-                                        tilesBin(folder);
-                                        makeNullDevice(folder / "device");
-                                        fs::create_symlink("device", folder / "tiles.txt");
-                                    },
-                                    "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED, ""},
-                    SpecialFileCase{"WindowsDeviceAsMap16File", [](const fs::path&) {}, "NUL", CANNOT_READ + PROMPT, "",
-                                    true}),
-    testing::PrintToStringParamName());
-
-// ---------------------------------------------------------------------------
-// Writing that fails: the previous report stays as it was, or no report is
-// there; never a report cut short, never a temporary file.
 
 // A small file system of its own, filled up, where the tool's user may
 // mount one (as root); otherwise nothing, and a file size limit stands in.
@@ -953,71 +193,741 @@ private:
     bool mounted_ = false;
 };
 
-// 40 pairs of equal tiles: 40 rows, a report of about 3 KiB, more than a
-// full file system or a 1 KiB file size limit lets through.
-std::string fortyPairs() {
-    std::vector<std::uint16_t> words;
-    for (std::uint16_t pair = 0; pair < 40; ++pair) {
-        words.insert(words.end(), {pair, pair});
-    }
-    return map16Bytes(words);
-}
+// ---------------------------------------------------------------------------
+// One case, one row.
 
-bool holdsTemporaryFile(const std::map<std::string, std::string>& contents) {
-    return std::any_of(contents.begin(), contents.end(),
-                       [](const auto& entry) { return entry.first.ends_with(".tilesift-tmp"); });
-}
+// The tool under test a case is for; on the other it is skipped, saying
+// why.
+struct Platform {
+    enum Which { any, windows, posix } which = any;
+    std::string elsewhere{};  // why the case is skipped for the other tool
 
-struct FailedWriteCase {
-    std::string name;
-    // Makes the files in the test's folder, where "small" is the full file
-    // system (or a folder, under a file size limit).
-    std::function<void(const fs::path& folder)> makeFiles;
+    bool includes(const ToolUnderTest& tool) const { return which == any || (which == windows) == tool.windows; }
 };
 
-class FailedWrite : public testing::TestWithParam<FailedWriteCase> {};
+Platform onlyWindows(std::string why) {
+    return {Platform::windows, std::move(why)};
+}
 
-TEST_P(FailedWrite, KeepsThePreviousReportOrLeavesNone) {
+Platform onlyPosix(std::string why) {
+    return {Platform::posix, std::move(why)};
+}
+
+// How the expected texts are held against the console and errors.
+enum class Match {
+    whole,      // they are the whole of them
+    beginning,  // they begin them, and are empty where those are; no pause follows
+};
+
+// In every text, "\n" stands for the tool's line break and "%FOLDER%" for
+// the case's folder as the tool names it (on drive Z: under Wine).
+struct RunCase {
+    std::string name;
+    Platform platform{};
+    std::function<void(const fs::path& folder)> makeFiles = [](const fs::path&) {};
+    // "small" below the folder is a full file system of its own when the
+    // test may mount one, or else a plain folder under a 1 KiB file size
+    // limit; it is made before the files, and filled after them.
+    bool fullFileSystem = false;
+    std::vector<std::string> arguments{};  // after the program's name
+    std::string typed{};                   // the whole standard input
+    RunLimits limits{};
+    std::string console{};
+    Match match = Match::whole;
+    std::string errors{};
+    std::string status = "exit status 0";
+    // The files the run writes or replaces, below the folder, and their
+    // text; every other entry stays as it was.
+    std::vector<std::pair<std::string, std::string>> written{};
+    Clock::duration within{};  // when not zero, the run ends sooner than this
+};
+
+class ToolRun : public testing::TestWithParam<RunCase> {};
+
+TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
+    const RunCase& param = GetParam();
+    if (!param.platform.includes(toolUnderTest())) {
+        GTEST_SKIP() << param.platform.elsewhere;
+    }
     TempDir folder;
-    FullFileSystem small(folder / "small");
-    if (!small.mounted() && !toolUnderTest().limitsReachWrites) {
-        GTEST_SKIP() << "no small file system may be made, and no file size limit reaches the program here";
+    RunLimits limits = param.limits;
+    std::optional<FullFileSystem> small;
+    if (param.fullFileSystem) {
+        small.emplace(folder / "small");
+        if (!small->mounted()) {
+            limits.failingWritesBeyond = 1024;
+        }
     }
-    GetParam().makeFiles(folder.path());
-    if (small.mounted()) {
-        small.fill();
+    if (limits.failingWritesBeyond < RUNAWAY_OUTPUT && !toolUnderTest().limitsReachWrites) {
+        GTEST_SKIP() << (small ? "no small file system may be made, and no file size limit reaches the program here"
+                               : "no file size limit reaches the program here");
     }
-    const auto before = folderContents(folder.path());
+    ASSERT_NO_FATAL_FAILURE(param.makeFiles(folder.path()));
+    if (IsSkipped()) {
+        return;
+    }
+    if (small && small->mounted()) {
+        ASSERT_NO_FATAL_FAILURE(small->fill());
+    }
+    auto expected = folderContents(folder.path());
+    for (const auto& [name, text] : param.written) {
+        expected[name] = "file: " + asWritten(withFolder(text, folder.path()));
+    }
+    std::vector<std::string> command = toolUnderTest().command;
+    for (const std::string& argument : param.arguments) {
+        command.push_back(withFolder(argument, folder.path()));
+    }
 
-    const ToolRun run =
-        runTool(folder.path(), "small/many.bin\n", {.failingWritesBeyond = small.mounted() ? RUNAWAY_OUTPUT : 1024});
+    const Clock::time_point start = Clock::now();
+    const ProgramRun run = runProgram(command, folder.path(), withFolder(param.typed, folder.path()), limits);
+    const Clock::duration took = Clock::now() - start;
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + CLOSING));
-    EXPECT_EQ(run.status, "exit status 0");
+    const std::string console = asWritten(withFolder(param.console, folder.path()));
+    const std::string errors = asWritten(param.errors);
+    if (param.match == Match::whole) {
+        EXPECT_EQ(run.console, console);
+        EXPECT_EQ(run.errors, errors);
+    } else {
+        EXPECT_TRUE(run.console.starts_with(console)) << run.console;
+        EXPECT_TRUE(run.errors.starts_with(errors)) << run.errors;
+        EXPECT_EQ(run.console.empty(), console.empty()) << run.console;
+        EXPECT_EQ(run.errors.empty(), errors.empty()) << run.errors;
+        EXPECT_EQ((run.console + run.errors).find("Press any key"), std::string::npos);
+    }
+    EXPECT_EQ(run.status, param.status);
+    if (param.within != Clock::duration::zero() && !toolUnderTest().windows) {  // Wine takes about a second to start
+        EXPECT_LT(took, param.within);
+    }
     const auto after = folderContents(folder.path());
     EXPECT_FALSE(holdsTemporaryFile(after));
-    EXPECT_EQ(after, before);
+    EXPECT_EQ(after, expected);
+}
+
+// The texts of the stages that most cases reach.
+const std::string EMPTY_ACCEPTED = G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing();
+const std::string REPORTED = G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED;
+const std::string NOT_WRITTEN = G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN;
+
+// ---------------------------------------------------------------------------
+// The whole dialogue.
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogue, ToolRun,
+    testing::Values(RunCase{
+        .name = "RefusedWordThenFileWithDuplicatesAndCompanion",
+        .makeFiles = Files{.files = {{"page1.bin", map16Bytes({0x10, 0x20, 0x30, 0x20, 0x30, 0x20})},
+                                     {"page1G.bin", actsLikeBytes({0x125, 0x6, 0x7, 0x6, 0x7, 0x6})}}},
+        .typed = "missing.bin\n./page1.bin\n",
+        .console = BANNER + PROMPT + CANNOT_READ + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED + closing(),
+        // The header holds the path exactly as typed.
+        .written = {{"page1.txt", reportHead("./page1.bin", 6, 2) + "\n        1    | 3, 5\n" + SEPARATOR +
+                                      "\n        2    | 4\n" + SEPARATOR}}}),
+    testing::PrintToStringParamName());
+
+// Words typed at the prompt, refused or accepted until a Map16 file or the
+// end of the input; the accepted file is an empty Map16 file, so no run
+// writes anything.
+INSTANTIATE_TEST_SUITE_P(
+    Prompt, ToolRun,
+    testing::Values(
+        RunCase{.name = "EmptyFileAccepted",
+                .makeFiles = EMPTY_FILE,
+                .typed = "empty.bin\n",
+                .console = BANNER + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "LastWordWithoutLineBreak",
+                .makeFiles = EMPTY_FILE,
+                .typed = "empty.bin",
+                .console = BANNER + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "WrongSizeThenGood",
+                .makeFiles = Files{.files = {{"twelve.bin", std::string(12, 'a')}, {"empty.bin", ""}}},
+                .typed = "twelve.bin\nempty.bin\n",
+                .console = BANNER + PROMPT + WRONG_FORMAT + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "SeveralWordsOnOneLine",
+                .makeFiles = EMPTY_FILE,
+                .typed = "a.bin b.bin empty.bin\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "EveryWhitespaceSeparates",
+                .makeFiles = EMPTY_FILE,
+                .typed = "a.bin\tb.bin\vc.bin\fd.bin\r\nempty.bin\r\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT +
+                           CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "QuotedWithoutSpaces",
+                .makeFiles = EMPTY_FILE,
+                .typed = "\"empty.bin\"\n",
+                .console = BANNER + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "UnclosedQuoteIsKept",
+                .makeFiles = EMPTY_FILE,
+                .typed = "\"empty.bin\nempty.bin\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "FoldersAreNotRead",
+                .makeFiles = Files{.folders = {"somedir", "somedir.bin"}, .files = {{"empty.bin", ""}}},
+                .typed = "somedir somedir.bin empty.bin\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "EndOfInputAfterARefusal",
+                .makeFiles = EMPTY_FILE,
+                .typed = "missing.bin\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + closing()},
+        RunCase{.name = "EndOfInputAfterWrongFormat",
+                .makeFiles = Files{.files = {{"twelve.bin", std::string(12, 'a')}}},
+                .typed = "twelve.bin",
+                .console = BANNER + PROMPT + WRONG_FORMAT + PROMPT + closing()},
+        // Saved as "UTF-8 with BOM": the mark at the start of the input is skipped,
+        // anywhere else it is part of the word.
+        RunCase{.name = "ByteOrderMarkBeforeThePath",
+                .makeFiles = EMPTY_FILE,
+                .typed = "\xEF\xBB\xBF"
+                         "empty.bin\r\n",
+                .console = BANNER + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "ByteOrderMarkOnlyAtTheStart",
+                .makeFiles = EMPTY_FILE,
+                .typed = "\xEF\xBB\xBF"
+                         "missing.bin\n\xEF\xBB\xBF"
+                         "empty.bin\nempty.bin\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + CANNOT_READ + PROMPT + EMPTY_ACCEPTED},
+        RunCase{.name = "ByteOrderMarkAlone",
+                .makeFiles = EMPTY_FILE,
+                .typed = "\xEF\xBB\xBF",
+                .console = BANNER + PROMPT + closing()},
+        RunCase{.name = "NoInputAtAll", .makeFiles = EMPTY_FILE, .typed = "", .console = BANNER + PROMPT + closing()},
+        RunCase{.name = "OnlyWhitespace",
+                .makeFiles = EMPTY_FILE,
+                .typed = " \n\t\r\n\n",
+                .console = BANNER + PROMPT + closing()}),
+    testing::PrintToStringParamName());
+
+INSTANTIATE_TEST_SUITE_P(LongPath, ToolRun,
+                         testing::Values(RunCase{.name = "FiveHundredCharactersAreAccepted",
+                                                 .makeFiles = writeLongestPath,
+                                                 .typed = longestPath() + "\n",
+                                                 .console = BANNER + PROMPT + EMPTY_ACCEPTED}),
+                         testing::PrintToStringParamName());
+
+// A longer word is refused once and discarded whole: neither its first 500
+// characters (which name a Map16 file here) nor its remainder are taken as
+// a path.
+RunCase tooLongWord(std::string name, const std::string& tail) {
+    return RunCase{.name = std::move(name),
+                   .makeFiles =
+                       [](const fs::path& folder) {
+                           writeLongestPath(folder);
+                           writeFile(folder / "empty.bin", "");
+                           writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+                       },
+                   .typed = longestPath() + tail + "\ntiles.bin\n",
+                   .console = BANNER + PROMPT + CANNOT_READ + PROMPT + REPORTED + closing(),
+                   .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(TooLongWord, ToolRun,
+                         testing::Values(tooLongWord("OneCharacterOver", "x"),
+                                         tooLongWord("RemainderNamesAMap16File", "empty.bin"),
+                                         tooLongWord("MoreThanTwiceTheLimit", std::string(600, 'x'))),
+                         testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// The 'Acts like' companion decides whether 'Acts like' values are
+// compared: two tiles with equal bytes are duplicates unless a valid
+// companion gives them different values.
+
+// The Map16 file of two equal tiles beside a companion of `bytes`.
+Files tilesWithCompanion(const std::string& bytes) {
+    return Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tilesG.bin", bytes}}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EndToEnd, FailedWrite,
-    testing::Values(FailedWriteCase{"NoReportBefore",
-                                    [](const fs::path& folder) { writeFile(folder / "small/many.bin", fortyPairs()); }},
-                    FailedWriteCase{"PreviousReportKept",
-                                    [](const fs::path& folder) {
-                                        writeFile(folder / "small/many.bin", fortyPairs());
-                                        writeFile(folder / "small/many.txt", "the previous report");
-                                    }},
-                    // The link stays, and so does its target's text.
-                    FailedWriteCase{"LinkToAReportOnTheFullFileSystem",
-                                    [](const fs::path& folder) {
-                                        fs::create_directory(folder / "small/reports");
-                                        writeFile(folder / "small/reports/many.txt", "the previous report");
-                                        writeFile(folder / "many.bin", fortyPairs());
-                                        fs::create_symlink("../many.bin", folder / "small/many.bin");
-                                        fs::create_symlink("reports/many.txt", folder / "small/many.txt");
-                                    }}),
+    Companion, ToolRun,
+    testing::Values(RunCase{.name = "Missing",
+                            .makeFiles = TILES,
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "EqualActsLike",
+                            .makeFiles = tilesWithCompanion(actsLikeBytes({0x125, 0x125})),
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    // Only the high bytes differ.
+                    RunCase{.name = "DifferentActsLike",
+                            .makeFiles = tilesWithCompanion(actsLikeBytes({0x125, 0x225})),
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + G_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing()},
+                    // Wrong sizes: the differing values in them are not read.
+                    RunCase{.name = "TooLong",
+                            .makeFiles = tilesWithCompanion(actsLikeBytes({0x125, 0x225, 0})),
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "TooShort",
+                            .makeFiles = tilesWithCompanion("\x25\x01\x25"),
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "IsAFolder",
+                            .makeFiles = Files{.folders = {"tilesG.bin"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "EmptyBesideEmptyFile",
+                            .makeFiles = Files{.files = {{"tiles.bin", ""}, {"tilesG.bin", ""}}},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + G_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing()}),
     testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Where the report goes. An input file is never replaced, whatever name
+// leads to it; an existing report is.
+
+INSTANTIATE_TEST_SUITE_P(
+    ReportDestination, ToolRun,
+    testing::Values(
+        RunCase{.name = "BesideTheInput",
+                .makeFiles = TILES,
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "ExistingReportIsReplaced",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", std::string(5000, 'o')}}},
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "InputNamedTxt",
+                .makeFiles = Files{.files = {{"tiles.txt", TWO_EQUAL_TILES}}},
+                .typed = "tiles.txt\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt.txt", twoEqualTilesReport("tiles.txt")}}},
+        RunCase{.name = "ReportNameLinksToTheInput",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}}, .links = {{"tiles.txt", "tiles.bin"}}},
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.bin.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "ReportNameIsAHardLinkToTheInput",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        TILES(folder);
+                        fs::create_hard_link(folder / "tiles.bin", folder / "tiles.txt");
+                    },
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.bin.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "ReportNameLinksToTheCompanion",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tilesG.bin", actsLikeBytes({1, 1})}},
+                                   .links = {{"tiles.txt", "tilesG.bin"}}},
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + G_FOUND + READ_AND_SEARCH + REPORT_CREATED + closing(),
+                .written = {{"tiles.bin.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "BothReportNamesLinkToTheInput",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}},
+                                   .links = {{"tiles.txt", "tiles.bin"}, {"tiles.bin.txt", "tiles.bin"}}},
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + closing()},
+        // The report replaces the link's target; the link stays.
+        RunCase{
+            .name = "ReportNameLinksToAnOlderReport",
+            .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"old/report.txt", std::string(5000, 'o')}},
+                               .links = {{"tiles.txt", "old/report.txt"}}},
+            .typed = "tiles.bin\n",
+            .console = BANNER + PROMPT + REPORTED + closing(),
+            .written = {{"old/report.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "ReportNameIsAFolder",
+                .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + closing()}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Names as users type and drop them, outside ASCII, and on Windows with a
+// drive letter, backslashes, in either case, or in the console's code
+// page: the tool opens the file and names the report beside it.
+
+// A run on `file`, two equal tiles below the folder, typed as `typed`; the
+// report goes to `report`, its header giving `shown`.
+RunCase typedName(std::string name, const std::string& file, const std::string& typed, const std::string& shown,
+                  const std::string& report, Platform platform = {}) {
+    return RunCase{.name = std::move(name),
+                   .platform = std::move(platform),
+                   .makeFiles = Files{.files = {{file, TWO_EQUAL_TILES}}},
+                   .typed = typed + "\n",
+                   .console = BANNER + PROMPT + REPORTED + closing(),
+                   .written = {{report, twoEqualTilesReport(shown)}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ToolRun,
+    testing::Values(
+        typedName("Accented", "J\u00fcrgen.bin", "J\u00fcrgen.bin", "J\u00fcrgen.bin", "J\u00fcrgen.txt"),
+        typedName("JapaneseFolderAndFile", "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin",
+                  "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin", "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.bin",
+                  "\u30e6\u30fc\u30b6\u30fc/\u30bf\u30a4\u30eb.txt"),
+        typedName("DriveLetterAndBackslashes", "maps/page1.bin", "%FOLDER%\\maps\\page1.bin",
+                  "%FOLDER%\\maps\\page1.bin", "maps/page1.txt", onlyWindows("a Windows name")),
+        // Piped text that is not UTF-8 is in the console's code page: 0x81 is
+        // ü in the DOS code page 437.
+        typedName("InTheConsoleCodePage", "J\u00fcrgen.bin", "J\x81rgen.bin", "J\u00fcrgen.bin", "J\u00fcrgen.txt",
+                  onlyWindows("a Windows name")),
+        typedName("OtherCase", "page1.bin", "PAGE1.BIN", "PAGE1.BIN", "PAGE1.txt", onlyWindows("a Windows name")),
+        // PAGE1.txt would be the input itself.
+        typedName("InputNamedTxtInOtherCase", "page1.txt", "PAGE1.TXT", "PAGE1.TXT", "PAGE1.TXT.txt",
+                  onlyWindows("a Windows name"))),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Paths dropped into the window, which terminals quote: a quote that begins
+// a word and closes on its line makes one path of what is between.
+
+INSTANTIATE_TEST_SUITE_P(
+    QuotedAtThePrompt, ToolRun,
+    testing::Values(
+        // As the console and Windows Terminal drop a path with spaces.
+        RunCase{.name = "DoubleQuotedWithSpaces",
+                .platform = onlyWindows("quoted as on another platform"),
+                .makeFiles = Files{.files = {{"My Hacks/level.bin", TWO_EQUAL_TILES}}},
+                .typed = "\"%FOLDER%\\My Hacks\\level.bin\"\r\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"My Hacks/level.txt", twoEqualTilesReport("%FOLDER%\\My Hacks\\level.bin")}}},
+        // As GNOME Terminal drops every path: in single quotes, then a space.
+        RunCase{.name = "SingleQuotedWithSpaces",
+                .platform = onlyPosix("quoted as on another platform"),
+                .makeFiles = Files{.files = {{"My Hacks/level.bin", TWO_EQUAL_TILES}}},
+                .typed = "'%FOLDER%/My Hacks/level.bin' \n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"My Hacks/level.txt", twoEqualTilesReport("%FOLDER%/My Hacks/level.bin")}}},
+        RunCase{.name = "SingleQuotedApostrophe",
+                .platform = onlyPosix("quoted as on another platform"),
+                .makeFiles = Files{.files = {{"it's.bin", TWO_EQUAL_TILES}}},
+                .typed = "'%FOLDER%/it'\\''s.bin' \n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"it's.txt", twoEqualTilesReport("%FOLDER%/it's.bin")}}},
+        RunCase{.name = "QuotedWithoutSpaces",
+                .makeFiles = TILES,
+                .typed = "\"tiles.bin\"\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        // Without its closing quote a word is read as before, quote and all.
+        RunCase{.name = "UnclosedQuoteNamesAFile",
+                .platform = onlyPosix("quoted as on another platform"),
+                .makeFiles = Files{.files = {{"\"q.bin", TWO_EQUAL_TILES}}},
+                .typed = "\"q.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"\"q.txt", twoEqualTilesReport("\"q.bin")}}},
+        RunCase{.name = "TwoOnOneLineFirstGoodIsUsed",
+                .makeFiles = Files{.files = {{"My Hacks/a.bin", TWO_EQUAL_TILES}, {"My Hacks/b.bin", TWO_EQUAL_TILES}}},
+                .typed = "\"My Hacks/missing.bin\" \"My Hacks/a.bin\" \"My Hacks/b.bin\"\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + REPORTED + closing(),
+                .written = {{"My Hacks/a.txt", twoEqualTilesReport("My Hacks/a.bin")}}}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Paths on the command line, as a file dropped onto the program, "Send to"
+// and scripts hand them over: analysed in turn, each shown as if typed at
+// the prompt, and they set the exit status. What is typed is read as a path
+// only when no path is given.
+
+std::string typedPath(const std::string& path) {
+    return PROMPT + path + "\n";
+}
+
+// The closing without the pause.
+const std::string CLOSING_WITHOUT_PAUSE = "\n ";
+
+INSTANTIATE_TEST_SUITE_P(
+    PathArguments, ToolRun,
+    testing::Values(RunCase{.name = "OnePath",
+                            .makeFiles = TILES,
+                            .arguments = {"tiles.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("tiles.bin") + REPORTED + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "RefusedThenGood",
+                            .makeFiles = TILES,
+                            .arguments = {"missing.bin", "tiles.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") +
+                                       REPORTED + closing(),
+                            .status = "exit status 1",
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "GoodThenNoDuplicates",
+                            .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}},
+                            .arguments = {"tiles.bin", "empty.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") +
+                                       G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "WrongFormatLast",
+                            .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES},
+                                                         {"twelve.bin", std::string(12, 'a')}}},
+                            .arguments = {"tiles.bin", "twelve.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") +
+                                       WRONG_FORMAT + closing(),
+                            .status = "exit status 1",
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "WithSpaces",
+                            .makeFiles = Files{.files = {{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}},
+                            .arguments = {"My Hacks/level 1.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + closing(),
+                            .written = {{"My Hacks/level 1.txt", twoEqualTilesReport("My Hacks/level 1.bin")}}},
+                    RunCase{.name = "OutsideAscii",
+                            .makeFiles = Files{.files = {{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}},
+                            .arguments = {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + closing(),
+                            .written = {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt",
+                                         twoEqualTilesReport("J\u00fcrgen \u30bf\u30a4\u30eb.bin")}}},
+                    // Quotes in an argument are the file name's own.
+                    RunCase{.name = "QuotesAreNotRemoved",
+                            .makeFiles = TILES,
+                            .arguments = {"\"tiles.bin\""},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + closing(),
+                            .status = "exit status 1"},
+                    RunCase{.name = "Folder",
+                            .makeFiles = Files{.folders = {"somedir.bin"}},
+                            .arguments = {"somedir.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("somedir.bin") + CANNOT_READ + closing(),
+                            .status = "exit status 1"},
+                    // The file is there: only the limit refuses it.
+                    RunCase{.name = "OverTheLimit",
+                            .makeFiles = Files{.files = {{OVER_THE_LIMIT, TWO_EQUAL_TILES}}},
+                            .arguments = {OVER_THE_LIMIT},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + closing(),
+                            .status = "exit status 1"},
+                    RunCase{.name = "ReportNotCreated",
+                            .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
+                            .arguments = {"tiles.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH +
+                                       REPORT_NOT_CREATED + closing(),
+                            .status = "exit status 1"},
+                    RunCase{.name = "NoPauseWithAPath",
+                            .makeFiles = TILES,
+                            .arguments = {"--no-pause", "tiles.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("tiles.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "NoPauseWithoutAPathAsksForOne",
+                            .makeFiles = TILES,
+                            .arguments = {"--no-pause"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + REPORTED + CLOSING_WITHOUT_PAUSE,
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "NoPathAsksForOne",
+                            .makeFiles = TILES,
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + PROMPT + REPORTED + closing(),
+                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+                    RunCase{.name = "DashDashBeforeAPathThatLooksLikeAnOption",
+                            .makeFiles = Files{.files = {{"-odd.bin", TWO_EQUAL_TILES}}},
+                            .arguments = {"--no-pause", "--", "-odd.bin"},
+                            .typed = "tiles.bin\n",
+                            .console = BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                            .written = {{"-odd.txt", twoEqualTilesReport("-odd.bin")}}}),
+    testing::PrintToStringParamName());
+
+// Options that end the run before any file: nothing on the console but
+// their text, no pause, and nothing written.
+
+const std::string USAGE_LINE = "Usage: tilesift [--no-pause] [--] [PATH...]\n";
+
+RunCase option(std::string name, std::vector<std::string> arguments, std::string console, std::string errors,
+               std::string status) {
+    return RunCase{.name = std::move(name),
+                   .makeFiles = TILES,
+                   .arguments = std::move(arguments),
+                   .typed = "tiles.bin\n",
+                   .console = std::move(console),
+                   .match = Match::beginning,
+                   .errors = std::move(errors),
+                   .status = std::move(status)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ToolRun,
+    testing::Values(option("Help", {"--help"}, USAGE_LINE, "", "exit status 0"),
+                    option("HelpWithAPath", {"tiles.bin", "--help"}, USAGE_LINE, "", "exit status 0"),
+                    option("Version", {"--version"}, "tilesift " TILESIFT_VERSION "\n", "", "exit status 0"),
+                    option("UnknownOption", {"--frobnicate", "tiles.bin"}, "",
+                           "tilesift: unknown option --frobnicate\n\n" + USAGE_LINE, "exit status 2"),
+                    option("SingleDashOption", {"-x"}, "", "tilesift: unknown option -x\n\n" + USAGE_LINE,
+                           "exit status 2")),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Files that cannot be read or written as promised.
+
+INSTANTIATE_TEST_SUITE_P(ReportWriteFailure, ToolRun,
+                         testing::Values(RunCase{.name = "RemovesTheReportCutShort",
+                                                 .makeFiles = Files{.files = {{"many.bin", fortyPairs()}}},
+                                                 .typed = "many.bin\n",
+                                                 .limits = {.failingWritesBeyond = 1024},
+                                                 .console = BANNER + PROMPT + NOT_WRITTEN + closing()}),
+                         testing::PrintToStringParamName());
+
+// A file that delivers fewer bytes than its size promises: the kernel's
+// attribute files give their size as a whole page and hold a few bytes.
+void promisesMoreThanItHolds(const fs::path&) {
+    const std::string shortFile = "/sys/kernel/uevent_seqnum";
+    std::error_code error;
+    if (fs::file_size(shortFile, error) != 4096 || error) {
+        GTEST_SKIP() << shortFile << " does not promise 4096 bytes here";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ShortFile, ToolRun,
+                         testing::Values(RunCase{.name = "EndsTheRunWithoutASearch",
+                                                 .makeFiles = promisesMoreThanItHolds,
+                                                 .typed = "/sys/kernel/uevent_seqnum\n",
+                                                 .console = BANNER + PROMPT + G_NOT_FOUND +
+                                                            "  Reading Map16 data...\n" +
+                                                            "  Error: The file cannot be read.\n" + closing()}),
+                         testing::PrintToStringParamName());
+
+// Files that are not regular files are turned away at once, where they
+// stand: a FIFO would hold the tool up until a writer or reader came, a
+// device reads as empty and takes any report. Windows names a device its
+// own way; there are no FIFOs there.
+RunCase specialFile(std::string name, std::function<void(const fs::path& folder)> makeFiles, const std::string& typed,
+                    const std::string& console, const std::string& report = "",
+                    Platform platform = onlyPosix("a FIFO or a device of this system")) {
+    RunCase special{.name = std::move(name),
+                    .platform = std::move(platform),
+                    .makeFiles = std::move(makeFiles),
+                    .typed = typed + "\n",
+                    .limits = {.seconds = 20},
+                    .console = BANNER + PROMPT + console + closing(),
+                    .within = 1s};
+    if (!report.empty()) {
+        special.written = {{report, twoEqualTilesReport(typed)}};
+    }
+    return special;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpecialFiles, ToolRun,
+    testing::Values(specialFile(
+                        "FifoAsMap16File", [](const fs::path& folder) { makeFifo(folder / "fifo.bin"); }, "fifo.bin",
+                        CANNOT_READ + PROMPT),
+                    specialFile(
+                        "DeviceAsMap16File", [](const fs::path&) {}, "/dev/zero", CANNOT_READ + PROMPT),
+                    specialFile(
+                        "FifoAsCompanion",
+                        [](const fs::path& folder) {
+                            TILES(folder);
+                            makeFifo(folder / "tilesG.bin");
+                        },
+                        "tiles.bin", REPORTED, "tiles.txt"),
+                    // Empty, as an empty Map16 file's companion must be, but no file.
+                    specialFile("DeviceAsCompanion",
+                                Files{.files = {{"empty.bin", ""}}, .links = {{"emptyG.bin", "/dev/null"}}},
+                                "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES),
+                    specialFile(
+                        "FifoAsReport",
+                        [](const fs::path& folder) {
+                            TILES(folder);
+                            makeFifo(folder / "tiles.txt");
+                        },
+                        "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED),
+                    // A device of the test's own, so that a tool that replaced it would
+                    // not replace one the system needs.
+                    specialFile(
+                        "DeviceAsReport",
+                        [](const fs::path& folder) {
+                            TILES(folder);
+                            makeNullDevice(folder / "device");
+                            fs::create_symlink("device", folder / "tiles.txt");
+                        },
+                        "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED),
+                    specialFile(
+                        "WindowsDeviceAsMap16File", [](const fs::path&) {}, "NUL", CANNOT_READ + PROMPT, "",
+                        onlyWindows("a Windows device"))),
+    testing::PrintToStringParamName());
+
+// Writing that fails keeps the previous report or leaves none: never a
+// report cut short, never a temporary file. "small" is a full file system,
+// or a folder under a file size limit.
+RunCase failedWrite(std::string name, Files files) {
+    return RunCase{.name = std::move(name),
+                   .makeFiles = std::move(files),
+                   .fullFileSystem = true,
+                   .typed = "small/many.bin\n",
+                   .console = BANNER + PROMPT + NOT_WRITTEN + closing()};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FailedWrite, ToolRun,
+    testing::Values(
+        failedWrite("NoReportBefore", Files{.files = {{"small/many.bin", fortyPairs()}}}),
+        failedWrite("PreviousReportKept",
+                    Files{.files = {{"small/many.bin", fortyPairs()}, {"small/many.txt", "the previous report"}}}),
+        // The link stays, and so does its target's text.
+        failedWrite("LinkToAReportOnTheFullFileSystem",
+                    Files{.files = {{"small/reports/many.txt", "the previous report"}, {"many.bin", fortyPairs()}},
+                          .links = {{"small/many.bin", "../many.bin"}, {"small/many.txt", "reports/many.txt"}}})),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// What a row cannot say.
+
+// An absolute path beyond Windows' old limit of 260 characters, within the
+// tool's own of 500: its last name is as long as the folder's path leaves
+// room for.
+TEST(LongPath, AbsolutePathBeyondTheOldWindowsLimitIsAccepted) {
+    TempDir folder;
+    const std::string separator = toolUnderTest().windows ? "\\" : "/";
+    const std::size_t folderLength = nativeFolder(folder.path()).size();
+    ASSERT_LT(folderLength, 150u);
+    // Folders of 99 characters below the test's folder, then a name that makes 480 in all.
+    std::string relative;
+    for (char c : {'a', 'b', 'c'}) {
+        relative += std::string(99, c) + "/";
+    }
+    relative += std::string(480 - folderLength - 1 - relative.size() - 4, 'e') + ".bin";
+    fs::create_directories((folder / relative).parent_path());
+    writeFile(folder / relative, "");
+    std::string native = relative;
+    std::replace(native.begin(), native.end(), '/', separator[0]);
+    const std::string typed = nativeFolder(folder.path()) + separator + native;
+    ASSERT_EQ(typed.size(), 480u);
+
+    const ProgramRun run = runTool(folder.path(), typed + "\n");
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + EMPTY_ACCEPTED));
+    EXPECT_EQ(run.status, "exit status 0");
+}
+
+// Without memory for the tiles, or for the search, the run says so and
+// ends; the files are sparse, so that they take no room on the disk.
+TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
+#ifdef TILESIFT_SANITIZE
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#endif
+    if (!toolUnderTest().limitsReachWrites) {
+        GTEST_SKIP() << "no memory limit reaches the program here";
+    }
+    constexpr rlim_t memory = 192 << 20;
+    const std::string noMemory = "  Error: Not enough memory to process this file.\n";
+    struct Case {
+        const char* name;
+        std::uintmax_t tiles;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"no room for the tiles", 1u << 25, G_NOT_FOUND + noMemory},                     // 320 MiB of tiles
+        {"no room for the search", 1u << 23, G_NOT_FOUND + READ_AND_SEARCH + noMemory},  // 80 MiB of tiles
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        writeFile(folder / "big.bin", "");
+        fs::resize_file(folder / "big.bin", 8 * c.tiles);
+
+        const ProgramRun run = runTool(folder.path(), "big.bin\n", {.memory = memory});
+
+        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.name;
+        EXPECT_EQ(run.status, "exit status 0") << c.name;
+    }
+}
 
 // Writing that succeeds where a report cannot simply be renamed into place.
 TEST(ReportWrite, InAFolderThatMayNotBeWrittenToGoesInPlace) {
@@ -1039,10 +949,10 @@ TEST(ReportWrite, InAFolderThatMayNotBeWrittenToGoesInPlace) {
     fs::copy_file(toolUnderTest().command.front(), program);
     fs::permissions(program, fs::perms(0755));
 
-    const ToolRun run = runProgram({program.string()}, folder.path(), "tiles.bin\n", {.unprivileged = true});
+    const ProgramRun run = runProgram({program.string()}, folder.path(), "tiles.bin\n", {.unprivileged = true});
     fs::permissions(folder.path(), fs::perms(0755));
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
     EXPECT_EQ(run.status, "exit status 0");
     const auto after = folderContents(folder.path());
     EXPECT_EQ(after.at("tiles.txt"), "file: " + asWritten(twoEqualTilesReport("tiles.bin")));
@@ -1058,9 +968,9 @@ TEST(ReportWrite, KeepsThePermissionsOfTheReportItReplaces) {
     writeFile(folder / "tiles.txt", "the previous report");
     fs::permissions(folder / "tiles.txt", fs::perms(0604));
 
-    const ToolRun run = runTool(folder.path(), "tiles.bin\n");
+    const ProgramRun run = runTool(folder.path(), "tiles.bin\n");
 
-    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + CLOSING));
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
     EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
     EXPECT_EQ(fs::status(folder / "tiles.txt").permissions(), fs::perms(0604));
 }
@@ -1082,16 +992,16 @@ TEST(NotEnoughMemory, WhileTheReportIsWrittenKeepsThePreviousReport) {
     const std::string previous = "the previous report";
     const std::string failedInReport = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
                                        "  Creating output file...\n  Error: Not enough memory to process this file.\n" +
-                                       CLOSING;
+                                       closing();
     struct LimitedRun {
-        ToolRun run;
+        ProgramRun run;
         std::map<std::string, std::string> left;
     };
     const auto runWith = [&](rlim_t memory) {
         TempDir folder;
         writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
         writeFile(folder / "tiles.txt", previous);
-        ToolRun run = runTool(folder.path(), "tiles.bin\n", {.memory = memory});
+        ProgramRun run = runTool(folder.path(), "tiles.bin\n", {.memory = memory});
         return LimitedRun{run, folderContents(folder.path())};
     };
     const auto written = [](const LimitedRun& limited) {
@@ -1131,45 +1041,21 @@ TEST(NotEnoughMemory, WhileTheReportIsWrittenKeepsThePreviousReport) {
 TEST(ClosedConsole, StillWritesTheReport) {
     TempDir folder;
     writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-    int input[2];
-    int output[2];
-    ASSERT_EQ(pipe(input), 0);
-    ASSERT_EQ(pipe(output), 0);
-    std::vector<char*> argv;
-    for (const std::string& word : toolUnderTest().command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (chdir(folder.path().c_str()) != 0 || dup2(input[0], STDIN_FILENO) < 0 ||
-            dup2(output[1], STDOUT_FILENO) < 0) {
-            _exit(127);
-        }
-        close(input[1]);
-        close(output[0]);
-        alarm(60);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(input[0]);
-    close(output[1]);
+    PipeStreams pipes;
+    StartedProgram tool(toolUnderTest().command, folder.path(), pipes, {.seconds = 60});
     // Like `head -1`: the first line, then gone.
     std::string firstLine;
     char c;
-    while (read(output[0], &c, 1) == 1 && c != '\n') {
+    while (read(pipes.output(), &c, 1) == 1 && c != '\n') {
         firstLine += c;
     }
-    close(output[0]);
+    pipes.closeOutput();
     const std::string typed = "tiles.bin\n";
-    EXPECT_EQ(write(input[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    close(input[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(write(pipes.input(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    pipes.closeInput();
 
+    EXPECT_EQ(tool.wait(), "exit status 0");
     EXPECT_EQ(firstLine + "\n", asWritten("tilesift, by Orlam\n"));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
     EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
 }
 

@@ -28,9 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::PrintTo;  // names the cases
-using Clock = std::chrono::steady_clock;
-
-const RunLimits LARGE_RUN{.failingWritesBeyond = rlim_t{512} << 20, .memory = RLIM_INFINITY, .seconds = 120};
 
 // 2^20 tiles in pairs of equal tiles, the second of each pair far from the
 // first: a row for every pair, a report of about 60 MB.
@@ -59,12 +56,13 @@ protected:
         // writing takes.
         TempDir folder;
         writeFile(folder / "tiles.bin", *map16_);
-        StartedProgram tool({TILESIFT_PROGRAM}, folder.path(), "tiles.bin\n", LARGE_RUN);
-        const Clock::time_point writing = waitForReportStage(tool);
-        const ProgramRun run = tool.finish();
+        FileStreams streams("tiles.bin\n");
+        StartedProgram tool({TILESIFT_PROGRAM}, folder.path(), streams, LARGE_RUN);
+        const Clock::time_point writing = waitForReportStage(streams);
+        const std::string status = tool.wait();
         writeTime_ = Clock::now() - writing;
-        ASSERT_EQ(run.status, "exit status 0");
-        ASSERT_NE(run.console.find(REPORT_CREATED), std::string::npos) << run.console;
+        ASSERT_EQ(status, "exit status 0");
+        ASSERT_NE(streams.console().find(REPORT_CREATED), std::string::npos) << streams.console();
         report_ = new std::string(readFile(folder / "tiles.txt"));
     }
 
@@ -73,10 +71,11 @@ protected:
         delete report_;
     }
 
-    // Waits until the tool announces the report stage; the time it saw that.
-    static Clock::time_point waitForReportStage(const StartedProgram& tool) {
+    // Waits until the tool announces the report stage on its console; the
+    // time it saw that.
+    static Clock::time_point waitForReportStage(const FileStreams& streams) {
         const Clock::time_point end = Clock::now() + 60s;
-        while (tool.console().find("  Creating output file...") == std::string::npos && Clock::now() < end) {
+        while (streams.console().find("  Creating output file...") == std::string::npos && Clock::now() < end) {
             std::this_thread::sleep_for(200us);
         }
         return Clock::now();
@@ -106,14 +105,15 @@ TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
         writeFile(folder / "tiles.bin", *map16_);
         writeFile(folder / "tiles.txt", previous);
 
-        StartedProgram tool({TILESIFT_PROGRAM}, folder.path(), "tiles.bin\n", LARGE_RUN);
-        waitForReportStage(tool);
+        FileStreams streams("tiles.bin\n");
+        StartedProgram tool({TILESIFT_PROGRAM}, folder.path(), streams, LARGE_RUN);
+        waitForReportStage(streams);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         tool.sendSignal(signal);
-        const ProgramRun run = tool.finish();
+        const std::string status = tool.wait();
 
-        const bool killed = run.status == "killed by signal " + std::to_string(signal);
-        EXPECT_TRUE(killed || run.status == "exit status 0") << run.status;
+        const bool killed = status == "killed by signal " + std::to_string(signal);
+        EXPECT_TRUE(killed || status == "exit status 0") << status;
         interrupted += killed ? 1 : 0;
         std::vector<std::string> names = namesIn(folder.path());
         if (signal == SIGKILL && names.size() == 3) {

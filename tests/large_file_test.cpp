@@ -22,6 +22,7 @@
 #include "support/expected_texts.h"
 #include "support/report_reader.h"
 #include "test_files.h"
+#include "tool_under_test.h"
 
 namespace tilesift::test {
 namespace {
@@ -30,16 +31,6 @@ namespace fs = std::filesystem;
 
 using test::PrintTo;  // names the cases
 using TileNumber = std::int32_t;
-
-// ---------------------------------------------------------------------------
-// A run that accepts the first word typed, with standard input from a file:
-// the pause takes one character.
-
-const std::string CLOSING = "\n " + PAUSE + "\n";
-
-// A report of 2^23 tiles lists up to about 70 MB of tile numbers; the run
-// takes about a second, several under a loaded machine.
-const RunLimits LARGE_RUN{.failingWritesBeyond = rlim_t{512} << 20, .memory = RLIM_INFINITY, .seconds = 120};
 
 std::string hex(std::int64_t value) {
     std::ostringstream text;
@@ -197,7 +188,7 @@ TEST_P(LargeFile, ReportListsEveryGroupOfEqualTiles) {
 
     EXPECT_EQ(run.status, "exit status 0");
     EXPECT_EQ(run.console, BANNER + PROMPT + (param.companion ? G_FOUND : G_NOT_FOUND) + READ_AND_SEARCH +
-                               (expected.empty() ? NO_DUPLICATES : REPORT_CREATED) + CLOSING);
+                               (expected.empty() ? NO_DUPLICATES : REPORT_CREATED) + closing());
     EXPECT_EQ(namesIn(folder.path()), names);
     EXPECT_TRUE(readFile(folder / "tiles.bin") == file.map16) << "the Map16 file changed";
     if (param.companion) {

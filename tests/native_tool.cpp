@@ -1,3 +1,6 @@
+// The tool built for this machine as the tool under test
+// (tool_under_test.h), linked into end_to_end_tests.
+
 #include "support/expected_texts.h"
 #include "tool_under_test.h"
 

@@ -31,7 +31,7 @@ struct ToolOnTerminal {
     TempDir folder;
     PseudoTerminal terminal;
     std::string settingsBefore = terminal.settings();
-    RunningTool tool{terminal, folder.path(), {TILESIFT_PROGRAM}};
+    StartedProgram tool{{TILESIFT_PROGRAM}, folder.path(), terminal};
     std::string shown;
 };
 
@@ -49,7 +49,7 @@ testing::AssertionResult reachThePause(ToolOnTerminal& run, const std::string& t
     return testing::AssertionSuccess();
 }
 
-class PauseOnTerminal : public testing::TestWithParam<KeyCase> {};
+class PauseOnTerminal : public OnPseudoTerminal<testing::TestWithParam<KeyCase>> {};
 
 TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
     ToolOnTerminal run;
@@ -63,7 +63,7 @@ TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
     EXPECT_TRUE(tool.running()) << shown;
 
     terminal.type(GetParam().key);
-    EXPECT_EQ(tool.waitForExit(terminal, shown, 2s), "exit status 0") << shown;
+    EXPECT_EQ(terminal.waitForExit(tool, shown, 2s), "exit status 0") << shown;
     // The key is not echoed; only the line break follows the prompt.
     EXPECT_EQ(shown.substr(promptEnd), "\r\n");
     EXPECT_EQ(terminal.settings(), settingsBefore);
@@ -86,7 +86,7 @@ struct SignalCase {
     int signal;
 };
 
-class SignalDuringPause : public testing::TestWithParam<SignalCase> {};
+class SignalDuringPause : public OnPseudoTerminal<testing::TestWithParam<SignalCase>> {};
 
 TEST_P(SignalDuringPause, RestoresTheTerminalAndEndsByTheSignal) {
     ToolOnTerminal run;
@@ -95,7 +95,7 @@ TEST_P(SignalDuringPause, RestoresTheTerminalAndEndsByTheSignal) {
     ASSERT_NE(terminal.settings(), settingsBefore) << "the pause left the terminal's settings as they were";
 
     tool.sendSignal(GetParam().signal);
-    EXPECT_EQ(tool.waitForExit(terminal, shown, 2s), "killed by signal " + std::to_string(GetParam().signal));
+    EXPECT_EQ(terminal.waitForExit(tool, shown, 2s), "killed by signal " + std::to_string(GetParam().signal));
     EXPECT_EQ(terminal.settings(), settingsBefore);
 }
 

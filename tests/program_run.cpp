@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,19 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace tilesift::test {
 namespace {
 
-std::string describeStatus(int status) {
-    if (WIFEXITED(status)) {
-        return "exit status " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) {
-        return "killed by signal " + std::to_string(WTERMSIG(status));
-    }
-    return "wait status " + std::to_string(status);
-}
+using namespace std::chrono_literals;
 
 // Everything in `file` so far, read without moving its position.
 std::string readAll(std::FILE* file) {
@@ -37,10 +31,16 @@ std::string readAll(std::FILE* file) {
     return text;
 }
 
+void closeEnd(int& end) {
+    if (end >= 0) {
+        close(end);
+        end = -1;
+    }
+}
+
 }  // namespace
 
-StartedProgram::StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                               const std::string& typed, const RunLimits& limits)
+FileStreams::FileStreams(const std::string& typed)
     : in_(std::tmpfile(), std::fclose), out_(std::tmpfile(), std::fclose), err_(std::tmpfile(), std::fclose) {
     if (!in_ || !out_ || !err_ || std::fwrite(typed.data(), 1, typed.size(), in_.get()) != typed.size() ||
         std::fflush(in_.get()) != 0) {
@@ -48,6 +48,59 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
         return;
     }
     std::rewind(in_.get());
+}
+
+bool FileStreams::connectInChild() const {
+    return in_ && out_ && err_ && dup2(fileno(in_.get()), STDIN_FILENO) >= 0 &&
+           dup2(fileno(out_.get()), STDOUT_FILENO) >= 0 && dup2(fileno(err_.get()), STDERR_FILENO) >= 0;
+}
+
+std::string FileStreams::console() const {
+    return readAll(out_.get());
+}
+
+std::string FileStreams::errors() const {
+    return readAll(err_.get());
+}
+
+PipeStreams::PipeStreams() : err_(std::tmpfile(), std::fclose) {
+    // Closed on exec, so that no other program started meanwhile holds an
+    // end open.
+    if (pipe2(input_, O_CLOEXEC) != 0 || pipe2(output_, O_CLOEXEC) != 0 || !err_) {
+        ADD_FAILURE() << "cannot make the pipes";
+    }
+}
+
+PipeStreams::~PipeStreams() {
+    for (int* end : {&input_[0], &input_[1], &output_[0], &output_[1]}) {
+        closeEnd(*end);
+    }
+}
+
+bool PipeStreams::connectInChild() const {
+    return input_[0] >= 0 && output_[1] >= 0 && err_ && dup2(input_[0], STDIN_FILENO) >= 0 &&
+           dup2(output_[1], STDOUT_FILENO) >= 0 && dup2(fileno(err_.get()), STDERR_FILENO) >= 0;
+}
+
+void PipeStreams::afterStart() {
+    closeEnd(input_[0]);
+    closeEnd(output_[1]);
+}
+
+void PipeStreams::closeInput() {
+    closeEnd(input_[1]);
+}
+
+void PipeStreams::closeOutput() {
+    closeEnd(output_[0]);
+}
+
+std::string PipeStreams::errors() const {
+    return readAll(err_.get());
+}
+
+StartedProgram::StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                               StandardStreams& streams, const RunLimits& limits) {
     std::vector<char*> argv;
     for (const std::string& word : command) {
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -60,8 +113,7 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
         return;
     }
     if (pid_ == 0) {
-        if (chdir(folder.c_str()) != 0 || dup2(fileno(in_.get()), STDIN_FILENO) < 0 ||
-            dup2(fileno(out_.get()), STDOUT_FILENO) < 0 || dup2(fileno(err_.get()), STDERR_FILENO) < 0) {
+        if (chdir(folder.c_str()) != 0 || !streams.connectInChild()) {
             _exit(127);
         }
         const rlimit fileLimit{limits.failingWritesBeyond, limits.failingWritesBeyond};
@@ -77,51 +129,87 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    streams.afterStart();
 }
 
 StartedProgram::~StartedProgram() {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !ended_) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
 }
 
-std::string StartedProgram::console() const {
-    return readAll(out_.get());
-}
-
-std::string StartedProgram::errors() const {
-    return readAll(err_.get());
+bool StartedProgram::running() {
+    if (pid_ <= 0 || ended_) {
+        return false;
+    }
+    const pid_t waited = waitpid(pid_, &status_, WNOHANG);
+    if (waited == 0 || (waited < 0 && errno == EINTR)) {
+        return true;
+    }
+    if (waited < 0) {
+        ADD_FAILURE() << "waitpid failed";
+    }
+    ended_ = true;
+    return false;
 }
 
 void StartedProgram::sendSignal(int signal) const {
-    if (pid_ > 0) {
+    if (pid_ > 0 && !ended_) {
         kill(pid_, signal);
     }
 }
 
-ProgramRun StartedProgram::finish() {
-    if (pid_ <= 0) {
-        return {};
-    }
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0) {
-        if (errno != EINTR) {
+std::string StartedProgram::wait() {
+    if (pid_ > 0 && !ended_) {
+        pid_t waited;
+        while ((waited = waitpid(pid_, &status_, 0)) < 0 && errno == EINTR) {
+        }
+        if (waited < 0) {
             ADD_FAILURE() << "waitpid failed";
-            return {};
+        }
+        ended_ = true;
+    }
+    return ending();
+}
+
+std::string StartedProgram::waitFor(Clock::duration limit, const std::function<void()>& meanwhile) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (running()) {
+        if (Clock::now() >= end) {
+            return "still running";
+        }
+        if (meanwhile) {
+            meanwhile();
+        } else {
+            std::this_thread::sleep_for(20ms);
         }
     }
-    pid_ = -1;
-    ProgramRun run;
-    run.status = describeStatus(status);
-    run.console = console();
-    run.errors = errors();
-    return run;
+    return ending();
+}
+
+std::string StartedProgram::ending() const {
+    if (pid_ <= 0 || !ended_) {
+        return "not started";
+    }
+    if (WIFEXITED(status_)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status_));
+    }
+    if (WIFSIGNALED(status_)) {
+        return "killed by signal " + std::to_string(WTERMSIG(status_));
+    }
+    return "wait status " + std::to_string(status_);
 }
 
 ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                       const std::string& typed, const RunLimits& limits) {
-    return StartedProgram(command, folder, typed, limits).finish();
+    FileStreams streams(typed);
+    StartedProgram program(command, folder, streams, limits);
+    ProgramRun run;
+    run.status = program.wait();
+    run.console = streams.console();
+    run.errors = streams.errors();
+    return run;
 }
 
 }  // namespace tilesift::test

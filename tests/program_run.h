@@ -1,24 +1,30 @@
 #pragma once
 
+// Starting a program for a test: one launcher, StartedProgram, and a hook,
+// StandardStreams, for where the program's standard input and output go:
+//
+//   FileStreams     typed input from a file, output to files that can be
+//                   read while it runs;
+//   PipeStreams     pipes whose other ends the test holds;
+//   PseudoTerminal  (terminal.h) a terminal of the program's own session.
+//
+// The limits (file size, memory, the kill timer, the user) apply the same
+// way whichever streams a program has.
+
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace tilesift::test {
 
-// What a finished run of a program left: everything it wrote to its
-// standard output and to its standard error, and how it ended ("exit status
-// 0", "killed by signal 9").
-struct ProgramRun {
-    std::string console;
-    std::string errors;
-    std::string status;
-};
+using Clock = std::chrono::steady_clock;
 
 // No file the program writes in the everyday cases comes near this size; a
 // program that prints without end cannot fill the disk.
@@ -31,41 +37,126 @@ struct RunLimits {
     bool unprivileged = false;                    // started by root, runs as the user nobody
 };
 
+// The runs on files of 2^20 and 2^23 tiles: a report lists up to about
+// 70 MB of tile numbers, and a run takes about a second, several under a
+// loaded machine.
+inline constexpr RunLimits LARGE_RUN{.failingWritesBeyond = rlim_t{512} << 20, .memory = RLIM_INFINITY, .seconds = 120};
+
 // The user and group that an unprivileged run takes.
 inline constexpr uid_t NOBODY = 65534;
 
-// A program running in `folder` with `typed` as its whole standard input
-// and its standard output going to a file, which can be looked at while it
-// runs. Killed if it is still running when the object goes.
-class StartedProgram {
+// Where a started program's standard input, output and error go.
+class StandardStreams {
 public:
-    StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                   const std::string& typed, const RunLimits& limits = {});
-    ~StartedProgram();
-    StartedProgram(const StartedProgram&) = delete;
-    StartedProgram& operator=(const StartedProgram&) = delete;
+    virtual ~StandardStreams() = default;
 
-    // What it has written to its standard output so far.
+    // In the new process, before the program replaces it: makes its
+    // descriptors 0, 1 and 2 and closes those of the test's own ends that
+    // would otherwise stay open in it. Only calls that are safe between
+    // fork and exec; false when one failed.
+    virtual bool connectInChild() const = 0;
+
+    // In the test, once the process is there: closes the ends that only the
+    // program uses.
+    virtual void afterStart() {}
+};
+
+// Standard input read from a file that holds `typed`, the whole of it;
+// standard output and error written to files.
+class FileStreams : public StandardStreams {
+public:
+    explicit FileStreams(const std::string& typed);
+
+    bool connectInChild() const override;
+
+    // What the program has written to its standard output so far.
     std::string console() const;
 
     // What it has written to its standard error so far.
     std::string errors() const;
-
-    void sendSignal(int signal) const;
-
-    // Waits for it to end.
-    ProgramRun finish();
 
 private:
     using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
     File in_;
     File out_;
     File err_;
+};
+
+// Standard input and output through pipes, the test holding the other ends;
+// standard error written to a file.
+class PipeStreams : public StandardStreams {
+public:
+    PipeStreams();
+    ~PipeStreams() override;
+    PipeStreams(const PipeStreams&) = delete;
+    PipeStreams& operator=(const PipeStreams&) = delete;
+
+    bool connectInChild() const override;
+    void afterStart() override;
+
+    // What the test writes here, the program reads.
+    int input() const { return input_[1]; }
+
+    // What the program writes, the test reads here.
+    int output() const { return output_[0]; }
+
+    // The end of the program's input.
+    void closeInput();
+
+    // The reader goes away: the program's writes to its output fail from
+    // then on.
+    void closeOutput();
+
+    // What it has written to its standard error so far.
+    std::string errors() const;
+
+private:
+    int input_[2] = {-1, -1};
+    int output_[2] = {-1, -1};
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> err_;
+};
+
+// A program running in `folder` with `streams` as its standard input and
+// output, within `limits`. Killed if it is still running when the object
+// goes.
+class StartedProgram {
+public:
+    StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                   StandardStreams& streams, const RunLimits& limits = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    bool running();
+
+    void sendSignal(int signal) const;
+
+    // Waits for it to end, as long as its kill timer lets it run; how it
+    // ended: "exit status 0", "killed by signal 9".
+    std::string wait();
+
+    // Waits up to `limit`, calling `meanwhile` between looks (which must
+    // not hold up for long); how it ended, or "still running".
+    std::string waitFor(Clock::duration limit, const std::function<void()>& meanwhile);
+
+private:
+    std::string ending() const;
+
     pid_t pid_ = -1;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+// What a finished run of a program left: everything it wrote to its
+// standard output and to its standard error, and how it ended.
+struct ProgramRun {
+    std::string console;
+    std::string errors;
+    std::string status;
 };
 
 // Runs `command` (the program, then its arguments) in `folder` with `typed`
-// as its whole standard input.
+// as its whole standard input and its output going to files.
 ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                       const std::string& typed, const RunLimits& limits = {});
 

@@ -1,25 +1,33 @@
 #pragma once
 
-#include <sys/types.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "program_run.h"
 
 namespace tilesift::test {
 
-using Clock = std::chrono::steady_clock;
-
 // A pseudo-terminal: the master side the test types into and reads from,
-// and a slave side held open to look at the terminal's settings.
-class PseudoTerminal {
+// and a slave side held open to look at the terminal's settings. As a
+// program's standard streams, it is the terminal of a session of the
+// program's own: its controlling terminal.
+class PseudoTerminal : public StandardStreams {
 public:
+    // A test fails when none can be opened; OnPseudoTerminal skips those
+    // tests beforehand where none can be.
     PseudoTerminal();
-    ~PseudoTerminal();
+    ~PseudoTerminal() override;
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    // Why no pseudo-terminal can be opened here (a chroot without
+    // /dev/pts); empty when one can.
+    static std::string unavailable();
+
+    bool connectInChild() const override;
 
     int master() const { return master_; }
     int slave() const { return slave_; }
@@ -27,12 +35,21 @@ public:
 
     void type(std::string_view keys) const;
 
-    // Reads what the terminal shows into `shown` until it holds `text`;
-    // false when that takes longer than `limit`.
-    bool readUntil(std::string& shown, std::string_view text, Clock::duration limit) const;
+    // The text a terminal shows for what the program sent it.
+    using View = std::string (*)(const std::string& shown);
+
+    // Reads what the terminal shows into `shown` until it holds `text`, as
+    // seen through `view` when one is given; false when that takes longer
+    // than `limit`.
+    bool readUntil(std::string& shown, std::string_view text, Clock::duration limit, View view = nullptr) const;
 
     // Reads what is available within `wait`; false when nothing came.
     bool readSome(std::string& shown, std::chrono::milliseconds wait) const;
+
+    // How `program`, started on this terminal, ended, waiting up to `limit`
+    // while reading what it shows into `shown`; "still running" when it did
+    // not end in time.
+    std::string waitForExit(StartedProgram& program, std::string& shown, Clock::duration limit) const;
 
     // The settings a program may change, in one comparable text.
     std::string settings() const;
@@ -41,33 +58,29 @@ public:
     std::string unreadInput() const;
 
 private:
+    struct Quietly {};
+    explicit PseudoTerminal(Quietly);
+
+    // Opens the pair; why it could not, or empty.
+    std::string openPair();
+
     int master_ = -1;
     int slave_ = -1;
     std::string slaveName_;
+    std::string failure_;
 };
 
-// A program started on the terminal in its own session, in `folder`;
-// killed if the test leaves before it has ended, and after 10 seconds.
-class RunningTool {
-public:
-    RunningTool(const PseudoTerminal& terminal, const std::filesystem::path& folder,
-                const std::vector<std::string>& command);
-    ~RunningTool();
-    RunningTool(const RunningTool&) = delete;
-    RunningTool& operator=(const RunningTool&) = delete;
-
-    bool running();
-
-    void sendSignal(int signal) const;
-
-    // How the program ended, waiting up to `limit` while showing its output
-    // in `shown`; "still running" when it did not end in time.
-    std::string waitForExit(const PseudoTerminal& terminal, std::string& shown, Clock::duration limit);
-
-private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool ended_ = false;
+// The fixture of tests that run a program on a pseudo-terminal: skipped
+// where none can be opened, as other tests are where the machine lacks what
+// they need.
+template <class Base = testing::Test>
+class OnPseudoTerminal : public Base {
+protected:
+    void SetUp() override {
+        if (const std::string missing = PseudoTerminal::unavailable(); !missing.empty()) {
+            GTEST_SKIP() << missing;
+        }
+    }
 };
 
 }  // namespace tilesift::test

@@ -1,5 +1,7 @@
 #include "tool_under_test.h"
 
+#include <algorithm>
+
 namespace tilesift::test {
 
 std::string asWritten(const std::string& text) {
@@ -12,6 +14,16 @@ std::string asWritten(const std::string& text) {
         }
     }
     return written;
+}
+
+std::string closing() {
+    return "\n " + toolUnderTest().pause;
+}
+
+std::string windowsPath(const std::filesystem::path& path) {
+    std::string windows = "Z:" + path.string();
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
 }
 
 }  // namespace tilesift::test

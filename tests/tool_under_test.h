@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,14 @@ namespace tilesift::test {
 // The program the end-to-end tests drive, and what its console and text
 // files look like: the tool built for this machine, or the Windows build
 // run under Wine.
+//
+// Which one a test program drives is chosen when it is linked, by the file
+// that defines toolUnderTest() (see tests/CMakeLists.txt):
+//
+//   native_tool.cpp  the tool built for this machine: end_to_end_tests and
+//                    large_file_tests;
+//   wine_tool.cpp    tilesift.exe under Wine, in a Wine prefix of the test
+//                    program's own: windows_end_to_end_tests.
 struct ToolUnderTest {
     std::vector<std::string> command;
     std::string lineBreak;          // on the console and in the report
@@ -16,10 +25,19 @@ struct ToolUnderTest {
     bool limitsReachWrites = true;  // a process's file size and memory limits apply to the tool itself
 };
 
+// Defined by native_tool.cpp or wine_tool.cpp, whichever is linked.
 const ToolUnderTest& toolUnderTest();
 
 // `text` as the tool writes it to the console or a text file: with the
 // platform's line breaks.
 std::string asWritten(const std::string& text);
+
+// How every run ends on the console: a blank line, a space, and what the
+// pause prints.
+std::string closing();
+
+// `path` as a Windows program under Wine sees it: on drive Z:, with
+// backslashes.
+std::string windowsPath(const std::filesystem::path& path);
 
 }  // namespace tilesift::test

@@ -1,5 +1,6 @@
-// The Windows build of the tool, run under Wine in a Wine prefix of its own
-// that lives as long as the test program.
+// The Windows build of the tool as the tool under test (tool_under_test.h),
+// linked into windows_end_to_end_tests: run under Wine in a Wine prefix of
+// its own that lives as long as the test program.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
