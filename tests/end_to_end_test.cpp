@@ -940,16 +940,10 @@ TEST(ReportWrite, InAFolderThatMayNotBeWrittenToGoesInPlace) {
     fs::permissions(folder / "tiles.txt", fs::perms(0666));
     fs::permissions(folder.path(), fs::perms(0555));  // and the folders above it may be passed through
 
-    // Run as root, the test hands the run to the user nobody, who may not
-    // reach the build folder (in a clone under /root, say): the run takes a
-    // copy of the program from a folder that anyone may enter.
-    TempDir programFolder;
-    fs::permissions(programFolder.path(), fs::perms(0755));
-    const fs::path program = programFolder / "tilesift";
-    fs::copy_file(toolUnderTest().command.front(), program);
-    fs::permissions(program, fs::perms(0755));
+    // Run as root, the test hands the run to the user nobody.
+    const ProgramCopy program(toolUnderTest().command.front());
 
-    const ProgramRun run = runProgram({program.string()}, folder.path(), "tiles.bin\n", {.unprivileged = true});
+    const ProgramRun run = runProgram({program.path().string()}, folder.path(), "tiles.bin\n", {.unprivileged = true});
     fs::permissions(folder.path(), fs::perms(0755));
 
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));

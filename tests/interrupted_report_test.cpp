@@ -4,6 +4,10 @@
 // temporary file, except after SIGKILL, which no program can clean up
 // after; the temporary file's name then says what it is.
 //
+// The same where no file may be made in the folder, so that the report is
+// written in place, its previous bytes kept to be put back: after SIGKILL
+// the report there may then be half new, half old.
+//
 // The runs take seconds, so they carry the label `large`.
 
 #include <gtest/gtest.h>
@@ -46,7 +50,13 @@ std::string pairedTiles() {
 struct SignalCase {
     std::string name;
     int signal;
+    bool inPlace = false;  // in a folder that may not be written, as the user nobody
 };
+
+// The name of a draft of tiles.txt, whatever its random part.
+bool isDraftOfTheReport(const std::string& name) {
+    return name.starts_with(".tiles.txt.") && name.ends_with(".tilesift-tmp");
+}
 
 class InterruptedReport : public testing::TestWithParam<SignalCase> {
 protected:
@@ -92,7 +102,9 @@ Clock::duration InterruptedReport::writeTime_{};
 
 TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
     const int signal = GetParam().signal;
+    const bool inPlace = GetParam().inPlace;
     ASSERT_NE(report_, nullptr);
+    const ProgramCopy program(TILESIFT_PROGRAM);
     // Longer than the new report, so that writing over it in place would
     // leave its end behind.
     const std::string previous = "the previous report\n" + std::string(report_->size() + 100000, 'o');
@@ -104,23 +116,33 @@ TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
         TempDir folder;
         writeFile(folder / "tiles.bin", *map16_);
         writeFile(folder / "tiles.txt", previous);
+        RunLimits limits = LARGE_RUN;
+        if (inPlace) {
+            fs::permissions(folder / "tiles.txt", fs::perms(0666));
+            fs::permissions(folder.path(), fs::perms(0555));
+            limits.unprivileged = true;
+        }
 
         FileStreams streams("tiles.bin\n");
-        StartedProgram tool({TILESIFT_PROGRAM}, folder.path(), streams, LARGE_RUN);
+        StartedProgram tool({program.path().string()}, folder.path(), streams, limits);
         waitForReportStage(streams);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         tool.sendSignal(signal);
         const std::string status = tool.wait();
+        fs::permissions(folder.path(), fs::perms(0755));
 
         const bool killed = status == "killed by signal " + std::to_string(signal);
         EXPECT_TRUE(killed || status == "exit status 0") << status;
         interrupted += killed ? 1 : 0;
         std::vector<std::string> names = namesIn(folder.path());
         if (signal == SIGKILL && names.size() == 3) {
-            EXPECT_EQ(names[0], ".tiles.txt.tilesift-tmp");
+            EXPECT_PRED1(isDraftOfTheReport, names[0]);
             names.erase(names.begin());
         }
         EXPECT_EQ(names, (std::vector<std::string>{"tiles.bin", "tiles.txt"})) << "round " << round;
+        if (inPlace && signal == SIGKILL) {
+            continue;  // nothing is put back
+        }
         const std::string left = readFile(folder / "tiles.txt");
         EXPECT_TRUE(left == previous || left == *report_)
             << "round " << round << ": a report of " << left.size() << " bytes, beginning " << left.substr(0, 40)
@@ -131,7 +153,12 @@ TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
 
 INSTANTIATE_TEST_SUITE_P(Large, InterruptedReport,
                          testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
-                                         SignalCase{"HangUp", SIGHUP}, SignalCase{"Kill", SIGKILL}),
+                                         SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT},
+                                         SignalCase{"Kill", SIGKILL}, SignalCase{"InterruptInPlace", SIGINT, true},
+                                         SignalCase{"TerminateInPlace", SIGTERM, true},
+                                         SignalCase{"HangUpInPlace", SIGHUP, true},
+                                         SignalCase{"QuitInPlace", SIGQUIT, true},
+                                         SignalCase{"KillInPlace", SIGKILL, true}),
                          testing::PrintToStringParamName());
 
 }  // namespace

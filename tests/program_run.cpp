@@ -212,4 +212,10 @@ ProgramRun runProgram(const std::vector<std::string>& command, const std::filesy
     return run;
 }
 
+ProgramCopy::ProgramCopy(const std::filesystem::path& program) : path_(folder_ / program.filename().string()) {
+    std::filesystem::permissions(folder_.path(), std::filesystem::perms(0755));
+    std::filesystem::copy_file(program, path_);
+    std::filesystem::permissions(path_, std::filesystem::perms(0755));
+}
+
 }  // namespace tilesift::test

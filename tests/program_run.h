@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "test_files.h"
+
 namespace tilesift::test {
 
 using Clock = std::chrono::steady_clock;
@@ -44,6 +46,20 @@ inline constexpr RunLimits LARGE_RUN{.failingWritesBeyond = rlim_t{512} << 20, .
 
 // The user and group that an unprivileged run takes.
 inline constexpr uid_t NOBODY = 65534;
+
+// A copy of the program at `program` in a folder of its own that anyone
+// may enter, for a run as the user nobody, who may not reach the build
+// folder (in a clone under /root, say). Removed when the object goes.
+class ProgramCopy {
+public:
+    explicit ProgramCopy(const std::filesystem::path& program);
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    TempDir folder_;
+    std::filesystem::path path_;
+};
 
 // Where a started program's standard input, output and error go.
 class StandardStreams {
