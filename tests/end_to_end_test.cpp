@@ -9,11 +9,14 @@
 // row cannot say: permissions, a memory limit found by bisection, a
 // console that goes away.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,9 +25,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,27 +74,37 @@ std::string withFolder(std::string text, const fs::path& folder) {
 // Files in the folder, to see what a run changed.
 
 // Every entry below `folder` by relative name: a folder, a symbolic link
-// and its target, or a file and its bytes.
-std::map<std::string, std::string> folderContents(const fs::path& folder) {
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink()) {
+// and its target, or a file and its bytes. Links are not followed: the
+// system may refuse to follow one.
+void addContents(const fs::path& top, const fs::path& folder, std::map<std::string, std::string>& contents) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(top).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) {
             contents[name] = "link to " + fs::read_symlink(entry.path()).string();
-        } else if (entry.is_directory()) {
+        } else if (fs::is_directory(status)) {
             contents[name] = "folder";
-        } else if (entry.is_regular_file()) {
+            addContents(top, entry.path(), contents);
+        } else if (fs::is_regular_file(status)) {
             contents[name] = "file: " + readFile(entry.path());
         } else {
             contents[name] = "special file";  // a FIFO: reading it would wait for a writer
         }
     }
+}
+
+std::map<std::string, std::string> folderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    addContents(folder, folder, contents);
     return contents;
 }
 
-bool holdsTemporaryFile(const std::map<std::string, std::string>& contents) {
-    return std::any_of(contents.begin(), contents.end(),
-                       [](const auto& entry) { return entry.first.ends_with(".tilesift-tmp"); });
+// Whether `contents` holds a temporary file that was not in `before`.
+bool holdsTemporaryFile(const std::map<std::string, std::string>& contents,
+                        const std::map<std::string, std::string>& before = {}) {
+    return std::any_of(contents.begin(), contents.end(), [&before](const auto& entry) {
+        return entry.first.ends_with(".tilesift-tmp") && !before.contains(entry.first);
+    });
 }
 
 // What a case puts in its folder: folders, then files (name and bytes; the
@@ -158,6 +173,42 @@ void makeNullDevice(const fs::path& path) {
         GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
     }
 }
+
+// A setting of the system's, in a file under /proc/sys, set for as long as
+// the object lives and then put back.
+class SystemSetting {
+public:
+    SystemSetting(fs::path file, const std::string& value) : file_(std::move(file)) {
+        std::error_code error;
+        if (!fs::exists(file_, error)) {
+            return;
+        }
+        before_ = readFile(file_);
+        std::FILE* setting = std::fopen(file_.c_str(), "w");
+        set_ = setting != nullptr && std::fputs(value.c_str(), setting) >= 0;
+        set_ = setting != nullptr && std::fclose(setting) == 0 && set_;
+    }
+    ~SystemSetting() {
+        if (set_) {
+            std::FILE* setting = std::fopen(file_.c_str(), "w");
+            if (setting != nullptr) {
+                std::fputs(before_.c_str(), setting);
+                std::fclose(setting);
+            }
+        }
+    }
+    SystemSetting(const SystemSetting&) = delete;
+    SystemSetting& operator=(const SystemSetting&) = delete;
+
+    bool isSet() const { return set_; }
+
+private:
+    fs::path file_;
+    std::string before_;
+    bool set_ = false;
+};
+
+const fs::path PROTECTED_SYMLINKS = "/proc/sys/fs/protected_symlinks";
 
 // A small file system of its own, filled up, where the tool's user may
 // mount one (as root); otherwise nothing, and a file size limit stands in.
@@ -237,8 +288,12 @@ struct RunCase {
     std::string errors{};
     std::string status = "exit status 0";
     // The files the run writes or replaces, below the folder, and their
-    // text; every other entry stays as it was.
+    // text, and the entries it removes; every other entry stays as it was.
     std::vector<std::pair<std::string, std::string>> written{};
+    std::vector<std::string> removed{};
+    // fs.protected_symlinks during the run, where the test may set it; it
+    // is put back after.
+    std::optional<bool> protectedSymlinks{};
     Clock::duration within{};  // when not zero, the run ends sooner than this
 };
 
@@ -262,6 +317,13 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
         GTEST_SKIP() << (small ? "no small file system may be made, and no file size limit reaches the program here"
                                : "no file size limit reaches the program here");
     }
+    std::optional<SystemSetting> protectedSymlinks;
+    if (param.protectedSymlinks) {
+        protectedSymlinks.emplace(PROTECTED_SYMLINKS, *param.protectedSymlinks ? "1" : "0");
+        if (!protectedSymlinks->isSet()) {
+            GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+        }
+    }
     ASSERT_NO_FATAL_FAILURE(param.makeFiles(folder.path()));
     if (IsSkipped()) {
         return;
@@ -269,9 +331,13 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
     if (small && small->mounted()) {
         ASSERT_NO_FATAL_FAILURE(small->fill());
     }
-    auto expected = folderContents(folder.path());
+    const auto before = folderContents(folder.path());
+    auto expected = before;
     for (const auto& [name, text] : param.written) {
         expected[name] = "file: " + asWritten(withFolder(text, folder.path()));
+    }
+    for (const std::string& name : param.removed) {
+        expected.erase(name);
     }
     std::vector<std::string> command = toolUnderTest().command;
     for (const std::string& argument : param.arguments) {
@@ -299,7 +365,7 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
         EXPECT_LT(took, param.within);
     }
     const auto after = folderContents(folder.path());
-    EXPECT_FALSE(holdsTemporaryFile(after));
+    EXPECT_FALSE(holdsTemporaryFile(after, before));
     EXPECT_EQ(after, expected);
 }
 
@@ -532,6 +598,184 @@ INSTANTIATE_TEST_SUITE_P(
                 .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
                 .typed = "tiles.bin\n",
                 .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + closing()}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Links that another user planted in a folder that everyone may write to,
+// to lead the report elsewhere (as root, say, over a file of the system's,
+// or over the Map16 file itself): the report goes nowhere the system would
+// not follow a link to itself. A link of one's own is followed as before.
+
+// "shared", a folder that everyone may write to, with its sticky bit, as
+// /tmp is, holding the Map16 file x.bin; and "elsewhere", with precious.txt.
+void sharedFolder(const fs::path& folder) {
+    fs::create_directory(folder / "shared");
+    fs::permissions(folder / "shared", fs::perms(01777));
+    writeFile(folder / "shared/x.bin", TWO_EQUAL_TILES);
+    fs::create_directory(folder / "elsewhere");
+    writeFile(folder / "elsewhere/precious.txt", "precious");
+}
+
+// A link from `link` to `target` that the user nobody made.
+void plantLink(const fs::path& link, const std::string& target) {
+    fs::create_symlink(target, link);
+    if (lchown(link.c_str(), NOBODY, NOBODY) != 0) {
+        GTEST_SKIP() << "no link can be given to another user here: " << std::strerror(errno);
+    }
+}
+
+RunCase plantedLink(std::string name, std::string target, bool protectedSymlinks, std::string console,
+                    std::vector<std::pair<std::string, std::string>> written = {}) {
+    return RunCase{.name = std::move(name),
+                   .platform = onlyPosix("links of another user"),
+                   .makeFiles =
+                       [target](const fs::path& folder) {
+                           sharedFolder(folder);
+                           plantLink(folder / "shared/x.txt", target);
+                       },
+                   .typed = "shared/x.bin\n",
+                   .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + std::move(console) + closing(),
+                   .written = std::move(written),
+                   .protectedSymlinks = protectedSymlinks};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlantedLinks, ToolRun,
+    testing::Values(plantedLink("ToAnotherFile", "../elsewhere/precious.txt", true, REPORT_NOT_CREATED),
+                    plantedLink("ThatLeadsNowhere", "../elsewhere/new.txt", true, REPORT_NOT_CREATED),
+                    plantedLink("ToTheMap16File", "x.bin", true, REPORT_NOT_CREATED),
+                    // Where the system follows such links, the open files still tell that
+                    // the report's name leads to the Map16 file.
+                    plantedLink("ToTheMap16FileWhereTheSystemFollowsIt", "x.bin", false, REPORT_CREATED,
+                                {{"shared/x.bin.txt", twoEqualTilesReport("shared/x.bin")}}),
+                    RunCase{.name = "OwnLinkInASharedFolder",
+                            .platform = onlyPosix("links of another user"),
+                            .makeFiles =
+                                [](const fs::path& folder) {
+                                    sharedFolder(folder);
+                                    fs::create_symlink("../elsewhere/precious.txt", folder / "shared/x.txt");
+                                },
+                            .typed = "shared/x.bin\n",
+                            .console = BANNER + PROMPT + REPORTED + closing(),
+                            .written = {{"elsewhere/precious.txt", twoEqualTilesReport("shared/x.bin")}},
+                            .protectedSymlinks = true},
+                    RunCase{.name = "AnotherUsersLinkInAFolderOfTheirs",
+                            .platform = onlyPosix("links of another user"),
+                            .makeFiles =
+                                [](const fs::path& folder) {
+                                    sharedFolder(folder);
+                                    fs::permissions(folder / "shared", fs::perms(0777));
+                                    plantLink(folder / "shared/x.txt", "../elsewhere/precious.txt");
+                                },
+                            .typed = "shared/x.bin\n",
+                            .console = BANNER + PROMPT + REPORTED + closing(),
+                            .written = {{"elsewhere/precious.txt", twoEqualTilesReport("shared/x.bin")}},
+                            .protectedSymlinks = true}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Drafts: every draft of a report has a name of its own that no one can
+// guess, so that none is ever in the way; those that runs now gone left
+// behind (killed by SIGKILL, say) are removed, and nothing else.
+
+// `count` drafts of tiles.txt as a killed run leaves them: partly written,
+// and last written an hour ago.
+std::vector<std::string> abandonedDrafts(int count) {
+    std::vector<std::string> names;
+    for (int n = 0; n < count; ++n) {
+        char digits[13];
+        std::snprintf(digits, sizeof digits, "%012x", 0x5a5a00 + n * 7919);
+        names.push_back(std::string(".tiles.txt.") + digits + ".tilesift-tmp");
+    }
+    return names;
+}
+
+void writeAbandoned(const fs::path& file) {
+    writeFile(file, "Duplicate tiles found in tiles.bin\n(Tile num");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drafts, ToolRun,
+    testing::Values(
+        RunCase{.name = "AbandonedOnesAreRemoved",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}}(folder);
+                        for (const std::string& name : abandonedDrafts(100)) {
+                            writeAbandoned(folder / name);
+                        }
+                        // Not drafts of this report, or not abandoned: they stay.
+                        writeAbandoned(folder / ".other.txt.00000000abcd.tilesift-tmp");
+                        writeAbandoned(folder / ".tiles.txt.00000000ABCD.tilesift-tmp");
+                        writeAbandoned(folder / ".tiles.txt.00000000abcd.tilesift-tmp.kept");
+                        writeAbandoned(folder / "tiles.txt.00000000abcd.tilesift-tmp");
+                        writeFile(folder / ".tiles.txt.0000000fresh0.tilesift-tmp", "written a moment ago");
+                        writeFile(folder / ".tiles.txt.0000000fe5a0.tilesift-tmp", "written a moment ago");
+                        fs::create_directory(folder / ".tiles.txt.00000000f01d.tilesift-tmp");
+                    },
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                .removed = abandonedDrafts(100)},
+        // The names that earlier versions gave their drafts, taken in advance,
+        // block nothing.
+        RunCase{.name = "NamesTakenInAdvanceAreNoObstacle",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}}(folder);
+                        writeFile(folder / ".tiles.txt.tilesift-tmp", "taken");
+                        for (int n = 1; n < 100; ++n) {
+                            writeFile(folder / (".tiles.txt." + std::to_string(n) + ".tilesift-tmp"), "taken");
+                        }
+                    },
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Names at the limits: a draft's name is longer than its report's, and is
+// cut short where it would not fit in a file name of 255 characters.
+
+RunCase longName(std::string name, std::size_t length) {
+    const std::string stem(length - 4, 'n');
+    return RunCase{
+        .name = std::move(name),
+        .makeFiles = Files{.files = {{stem + ".bin", TWO_EQUAL_TILES}, {stem + ".txt", "the previous report"}}},
+        .typed = stem + ".bin\n",
+        .console = BANNER + PROMPT + REPORTED + closing(),
+        .written = {{stem + ".txt", twoEqualTilesReport(stem + ".bin")}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(LongNames, ToolRun,
+                         testing::Values(longName("TooLongForAFullDraftName", 242), longName("LongestFileName", 255)),
+                         testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// A file's own name shorter than the characters that make the report's or
+// the companion's name of it: no derived name leaves the file's folder.
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortFileNames, ToolRun,
+    testing::Values(RunCase{.name = "ReportOfATwoCharacterName",
+                            .makeFiles = Files{.files = {{"sub/ab", TWO_EQUAL_TILES}, {"subtxt", "someone's"}}},
+                            .typed = "sub/ab\n",
+                            .console = BANNER + PROMPT + REPORTED + closing(),
+                            .written = {{"sub/ab.txt", twoEqualTilesReport("sub/ab")}}},
+                    RunCase{.name = "ReportOfATwoCharacterNameWithBackslashes",
+                            .platform = onlyWindows("a Windows name"),
+                            .makeFiles = Files{.files = {{"sub/ab", TWO_EQUAL_TILES}, {"subtxt", "someone's"}}},
+                            .typed = "sub\\ab\n",
+                            .console = BANNER + PROMPT + REPORTED + closing(),
+                            .written = {{"sub/ab.txt", twoEqualTilesReport("sub\\ab")}}},
+                    // subG.bin would tell the tiles apart.
+                    RunCase{.name = "NoCompanionOfAThreeCharacterName",
+                            .makeFiles = Files{.files = {{"sub/abc", TWO_EQUAL_TILES},
+                                                         {"subG.bin", actsLikeBytes({1, 2})}}},
+                            .typed = "sub/abc\n",
+                            .console = BANNER + PROMPT + REPORTED + closing(),
+                            .written = {{"sub/txt", twoEqualTilesReport("sub/abc")}}}),
     testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
@@ -927,6 +1171,234 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
         EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.name;
         EXPECT_EQ(run.status, "exit status 0") << c.name;
     }
+}
+
+// A memory control group of the test's own, below the one the test runs
+// in, limited to `limit` bytes; removed when the object goes. Made where
+// the system lets the test make one (as root, with the memory controller
+// of cgroup v1 or v2).
+class MemoryControlGroup {
+public:
+    explicit MemoryControlGroup(std::uint64_t limit) {
+        for (const bool unified : {false, true}) {
+            const std::optional<fs::path> parent = ownGroup(unified);
+            if (!parent) {
+                continue;
+            }
+            folder_ = *parent / ("tilesift-test-" + std::to_string(getpid()));
+            std::error_code error;
+            if (!fs::create_directory(folder_, error)) {
+                folder_.clear();
+                continue;
+            }
+            if (writeSetting(folder_ / (unified ? "memory.max" : "memory.limit_in_bytes"), std::to_string(limit))) {
+                procs_ = (folder_ / "cgroup.procs").string();
+                return;
+            }
+            fs::remove(folder_, error);
+            folder_.clear();
+        }
+    }
+    ~MemoryControlGroup() {
+        if (!folder_.empty()) {
+            std::error_code error;
+            fs::remove(folder_, error);  // the group's processes have ended
+        }
+    }
+    MemoryControlGroup(const MemoryControlGroup&) = delete;
+    MemoryControlGroup& operator=(const MemoryControlGroup&) = delete;
+
+    // The file a process writes to join it; empty where none could be made.
+    const std::string& procs() const { return procs_; }
+
+private:
+    // The folder of the test's own group in the hierarchy with the memory
+    // controller: cgroup v1's, or v2's.
+    static std::optional<fs::path> ownGroup(bool unified) {
+        std::ifstream mounts("/proc/self/mountinfo");
+        std::string line;
+        std::optional<fs::path> mountPoint;
+        while (std::getline(mounts, line)) {
+            std::istringstream fields(line);
+            std::string skip, root, point, field, type, source, options;
+            fields >> skip >> skip >> skip >> root >> point;
+            while (fields >> field && field != "-") {
+            }
+            fields >> type >> source >> options;
+            const bool memory = unified
+                                    ? type == "cgroup2"
+                                    : type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos;
+            if (memory && root == "/") {
+                mountPoint = point;
+            }
+        }
+        std::ifstream groups("/proc/self/cgroup");
+        while (mountPoint && std::getline(groups, line)) {
+            const std::size_t first = line.find(':');
+            const std::size_t second = line.find(':', first + 1);
+            const std::string controllers = line.substr(first + 1, second - first - 1);
+            if (unified ? line.starts_with("0::") : ("," + controllers + ",").find(",memory,") != std::string::npos) {
+                return *mountPoint / fs::path(line.substr(second + 1)).relative_path();
+            }
+        }
+        return std::nullopt;
+    }
+
+    static bool writeSetting(const fs::path& file, const std::string& value) {
+        std::ofstream setting(file);
+        setting << value;
+        setting.flush();
+        return setting.good();
+    }
+
+    fs::path folder_;
+    std::string procs_;
+};
+
+// Where a control group limits memory, the system ends a process that
+// takes more instead of refusing it the memory: a file far too large for
+// the group is refused before its tiles are loaded, with the message.
+TEST(NotEnoughMemory, InAControlGroupIsToldInsteadOfKilled) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "control groups are Linux's";
+    }
+    const MemoryControlGroup group(std::uint64_t{512} << 20);
+    if (group.procs().empty()) {
+        GTEST_SKIP() << "no memory control group can be made here";
+    }
+    TempDir folder;
+    writeFile(folder / "big.bin", "");
+    fs::resize_file(folder / "big.bin", std::uintmax_t{4} << 30);  // sparse: no room on the disk
+
+    const ProgramRun run = runTool(folder.path(), "big.bin\n", {.controlGroup = group.procs().c_str()});
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + G_NOT_FOUND +
+                                     "  Error: Not enough memory to process this file.\n" + closing()));
+    EXPECT_EQ(run.status, "exit status 0");
+}
+
+// Where the report is written in place, a failed write puts its previous
+// bytes back; a report whose bytes cannot be kept, as one that may not be
+// read, is not written there at all.
+TEST(ReportWrite, InPlaceFailureKeepsThePreviousReport) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "the Windows program runs under Wine as the test's own user";
+    }
+    struct Case {
+        const char* what;
+        fs::perms reportMode;
+        std::string console;
+    };
+    const Case cases[] = {
+        {"writing fails", fs::perms(0666), NOT_WRITTEN},
+        {"the report may not be read", fs::perms(0622), G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED},
+    };
+    const ProgramCopy program(toolUnderTest().command.front());
+    for (const Case& c : cases) {
+        TempDir folder;
+        writeFile(folder / "many.bin", fortyPairs());
+        writeFile(folder / "many.txt", "the previous report");
+        fs::permissions(folder / "many.txt", c.reportMode);
+        fs::permissions(folder.path(), fs::perms(0555));
+        const auto before = folderContents(folder.path());
+
+        const ProgramRun run = runProgram({program.path().string()}, folder.path(), "many.bin\n",
+                                          {.failingWritesBeyond = 1024, .unprivileged = true});
+        fs::permissions(folder.path(), fs::perms(0755));
+
+        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.what;
+        EXPECT_EQ(run.status, "exit status 0") << c.what;
+        EXPECT_EQ(folderContents(folder.path()), before) << c.what;
+        EXPECT_EQ(fs::status(folder / "many.txt").permissions(), c.reportMode) << c.what;
+    }
+}
+
+// ACL entries of the form the system keeps them in: a header, then entries
+// of a tag, permissions and an id. Here: the owner rw-, the user 4242 r--,
+// the group r--, the mask r--, others r--: more than the permission bits
+// can say.
+std::string accessControlList() {
+    std::string bytes;
+    const auto add = [&bytes](std::uint32_t value, int size) {
+        for (int k = 0; k < size; ++k) {
+            bytes += static_cast<char>(value >> (8 * k));
+        }
+    };
+    add(2, 4);  // version
+    const std::uint32_t entries[][3] = {
+        {0x01, 6, 0xFFFFFFFF}, {0x02, 4, 4242}, {0x04, 4, 0xFFFFFFFF}, {0x10, 4, 0xFFFFFFFF}, {0x20, 4, 0xFFFFFFFF}};
+    for (const auto& [tag, permissions, id] : entries) {
+        add(tag, 2);
+        add(permissions, 2);
+        add(id, 4);
+    }
+    return bytes;
+}
+
+std::optional<std::string> attribute(const fs::path& file, const char* name) {
+    char value[256];
+    const ssize_t size = getxattr(file.c_str(), name, value, sizeof value);
+    return size < 0 ? std::nullopt : std::optional<std::string>(std::string(value, static_cast<std::size_t>(size)));
+}
+
+// Root replacing another user's report: the report stays the user's, with
+// its extended attributes and ACL, but a report is no program, so no
+// setuid, setgid or sticky bit comes with it.
+TEST(ReportWrite, KeepsTheOwnerAndAttributesOfTheReportItReplacesButNoSetuidBits) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "no owners or permission bits on Windows";
+    }
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    writeFile(folder / "tiles.txt", "the previous report");
+    const fs::path report = folder / "tiles.txt";
+    const std::string acl = accessControlList();
+    if (setxattr(report.c_str(), "user.tilesift-test", "kept", 4, 0) != 0 ||
+        setxattr(report.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        GTEST_SKIP() << "no extended attributes or ACLs here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(chown(report.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chmod(report.c_str(), 06777), 0);  // which the ACL's entries take on too
+    const std::optional<std::string> aclBefore = attribute(report, "system.posix_acl_access");
+    ASSERT_TRUE(aclBefore.has_value());
+
+    const ProgramRun run = runTool(folder.path(), "tiles.bin\n");
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
+    EXPECT_EQ(readFile(report), twoEqualTilesReport("tiles.bin"));
+    struct stat status {};
+    ASSERT_EQ(stat(report.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, NOBODY);
+    EXPECT_EQ(status.st_gid, NOBODY);
+    EXPECT_EQ(status.st_mode & 07777, 0777u);
+    EXPECT_EQ(attribute(report, "user.tilesift-test"), "kept");
+    EXPECT_EQ(attribute(report, "system.posix_acl_access"), aclBefore);
+}
+
+// A draft that another run is still writing is never taken for one whose
+// run is gone, however long ago it was last written.
+TEST(Drafts, OneBeingWrittenIsKept) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "the draft is marked by a run of the Linux program";
+    }
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    const fs::path draft = folder / ".tiles.txt.0123456789ab.tilesift-tmp";
+    writeFile(draft, "being written");
+    fs::last_write_time(draft, fs::file_time_type::clock::now() - 1h);
+    const int writer = open(draft.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(flock(writer, LOCK_EX), 0);
+
+    const ProgramRun run = runTool(folder.path(), "tiles.bin\n");
+    close(writer);
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
+    EXPECT_EQ(readFile(draft), "being written");
+    EXPECT_EQ(readFile(folder / "tiles.txt"), twoEqualTilesReport("tiles.bin"));
 }
 
 // Writing that succeeds where a report cannot simply be renamed into place.

@@ -99,6 +99,21 @@ std::string PipeStreams::errors() const {
     return readAll(err_.get());
 }
 
+namespace {
+
+// Moves the calling process into the control group whose cgroup.procs file
+// is `procs`; only calls that are safe between fork and exec.
+bool joinControlGroup(const char* procs) {
+    const int file = open(procs, O_WRONLY | O_CLOEXEC);
+    const bool joined = file >= 0 && write(file, "0", 1) == 1;
+    if (file >= 0) {
+        close(file);
+    }
+    return joined;
+}
+
+}  // namespace
+
 StartedProgram::StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                                StandardStreams& streams, const RunLimits& limits) {
     std::vector<char*> argv;
@@ -119,6 +134,9 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
         const rlimit fileLimit{limits.failingWritesBeyond, limits.failingWritesBeyond};
         const rlimit memoryLimit{limits.memory, limits.memory};
         if (setrlimit(RLIMIT_FSIZE, &fileLimit) != 0 || setrlimit(RLIMIT_AS, &memoryLimit) != 0) {
+            _exit(127);
+        }
+        if (limits.controlGroup != nullptr && !joinControlGroup(limits.controlGroup)) {
             _exit(127);
         }
         if (limits.unprivileged && getuid() == 0 &&

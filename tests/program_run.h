@@ -37,6 +37,7 @@ struct RunLimits {
     rlim_t memory = RLIM_INFINITY;                // address space; allocations beyond it fail
     unsigned seconds = 10;                        // a program still running then is killed
     bool unprivileged = false;                    // started by root, runs as the user nobody
+    const char* controlGroup = nullptr;           // the cgroup.procs file of a control group it joins
 };
 
 // The runs on files of 2^20 and 2^23 tiles: a report lists up to about

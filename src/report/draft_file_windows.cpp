@@ -267,24 +267,44 @@ bool closeFile(FileHandle file) {
 // replaceFile carries them over.
 void copyAttributes(FileHandle, FileHandle) {}
 
+// Whether another program holds `name` open so that it may not be replaced
+// now, as virus scanners and search indexers do for a moment with new
+// files: opening it to be removed says so, where ReplaceFileW would leave
+// files of its own behind under Wine.
+bool heldOpen(const std::filesystem::path& name) {
+    const HANDLE file = CreateFileW(name.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return heldByAnother(GetLastError());
+    }
+    CloseHandle(file);
+    return false;
+}
+
 // ReplaceFileW keeps the replaced report's attributes and security; where
 // there is no report to replace, or the file system cannot do that, the
-// replacement is moved over it by name instead.
+// replacement is moved over it by name instead. While another program
+// holds the report, it waits and tries again.
 bool replaceFile(const std::filesystem::path& replacement, const std::filesystem::path& replaced) {
     DWORD waited = 0;
     for (DWORD pause = FIRST_PAUSE_MS;; pause *= 2) {
-        if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                         nullptr)) {
-            return true;
-        }
-        DWORD error = GetLastError();
-        if (!heldByAnother(error)) {
-            if (MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!heldOpen(replaced)) {
+            if (ReplaceFileW(replaced.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                             nullptr)) {
                 return true;
             }
-            error = GetLastError();
+            DWORD error = GetLastError();
+            if (!heldByAnother(error)) {
+                if (MoveFileExW(replacement.c_str(), replaced.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+                    return true;
+                }
+                error = GetLastError();
+            }
+            if (!heldByAnother(error)) {
+                return false;
+            }
         }
-        if (!heldByAnother(error) || waited >= REPLACE_PATIENCE_MS) {
+        if (waited >= REPLACE_PATIENCE_MS) {
             return false;
         }
         Sleep(pause);
