@@ -313,7 +313,7 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
             limits.failingWritesBeyond = 1024;
         }
     }
-    if (limits.failingWritesBeyond < RUNAWAY_OUTPUT && !toolUnderTest().limitsReachWrites) {
+    if (limits.failingWritesBeyond < RUNAWAY_OUTPUT && !toolUnderTest().limitsApply) {
         GTEST_SKIP() << (small ? "no small file system may be made, and no file size limit reaches the program here"
                                : "no file size limit reaches the program here");
     }
@@ -1147,7 +1147,7 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
 #ifdef TILESIFT_SANITIZE
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
-    if (!toolUnderTest().limitsReachWrites) {
+    if (!toolUnderTest().limitsApply) {
         GTEST_SKIP() << "no memory limit reaches the program here";
     }
     constexpr rlim_t memory = 192 << 20;
@@ -1451,7 +1451,7 @@ TEST(NotEnoughMemory, WhileTheReportIsWrittenKeepsThePreviousReport) {
 #ifdef TILESIFT_SANITIZE
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
-    if (!toolUnderTest().limitsReachWrites) {
+    if (!toolUnderTest().limitsApply) {
         GTEST_SKIP() << "no memory limit reaches the program here";
     }
     constexpr rlim_t PAGE = 4096;

@@ -22,7 +22,7 @@ struct ToolUnderTest {
     std::string lineBreak;          // on the console and in the report
     std::string pause;              // what the closing's pause prints when the input holds nothing more
     bool windows = false;           // drive letters, backslashes, names that ignore case, code pages
-    bool limitsReachWrites = true;  // a process's file size and memory limits apply to the tool itself
+    bool limitsApply = true;  // a process's file size and memory limits apply to the tool itself
 };
 
 // Defined by native_tool.cpp or wine_tool.cpp, whichever is linked.
