@@ -1,14 +1,11 @@
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "common/allocate.h"
 
@@ -16,69 +13,59 @@ namespace tilesift {
 
 namespace {
 
-// Where a hierarchy of control groups that limits memory is mounted, and
-// the names of its files for the limit and what is in use.
-struct MemoryHierarchy {
-    std::filesystem::path mountPoint;
-    std::string root;  // the group the mount shows at its mount point
-    bool unified;      // cgroup v2: memory.max and memory.current; else v1
-};
-
-std::vector<MemoryHierarchy> memoryHierarchies() {
-    std::vector<MemoryHierarchy> hierarchies;
-    std::ifstream mounts("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        // "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS... - TYPE SOURCE SUPER-OPTIONS"
-        std::istringstream fields(line);
-        std::string id, parent, device, root, mountPoint, field;
-        fields >> id >> parent >> device >> root >> mountPoint;
-        while (fields >> field && field != "-") {
-        }
-        std::string type, source, options;
-        fields >> type >> source >> options;
-        const bool v1Memory = type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos;
-        if (type == "cgroup2" || v1Memory) {
-            hierarchies.push_back({mountPoint, root, type == "cgroup2"});
-        }
-    }
-    return hierarchies;
-}
-
-// The group of this process in the hierarchy: from "0::PATH" for cgroup v2,
-// or "N:...memory...:PATH" for v1.
-std::optional<std::string> groupOfProcess(bool unified) {
-    std::ifstream groups("/proc/self/cgroup");
-    std::string line;
-    while (std::getline(groups, line)) {
-        const std::size_t first = line.find(':');
-        const std::size_t second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos) {
-            continue;
-        }
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const bool matches =
-            unified ? line.starts_with("0::") : ("," + controllers + ",").find(",memory,") != std::string::npos;
-        if (matches) {
-            return line.substr(second + 1);
-        }
-    }
-    return std::nullopt;
-}
-
-// The number in the file `name`; nullopt for "max", or none.
-std::optional<std::uint64_t> numberIn(const std::filesystem::path& name) {
-    std::ifstream file(name);
+// The text of a small file of the system's, such as one under /proc or
+// /sys; empty when it cannot be read.
+std::string smallFile(const char* name) {
     std::string text;
-    if (!(file >> text)) {
-        return std::nullopt;
+    const int file = open(name, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return text;
     }
+    char bytes[4096];
+    ssize_t count;
+    while ((count = read(file, bytes, sizeof bytes)) > 0) {
+        text.append(bytes, static_cast<std::size_t>(count));
+    }
+    close(file);
+    return text;
+}
+
+// The number at the start of a file of the system's; nullopt for "max", or
+// none.
+std::optional<std::uint64_t> numberIn(const std::string& name) {
+    const std::string text = smallFile(name.c_str());
     std::uint64_t number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size()) {
+    if (error != std::errc() || end == text.data()) {
         return std::nullopt;
     }
     return number;
+}
+
+// The room under the limit of the control group in `folder` and under
+// those of every group above it up to `top`, where the memory controller's
+// files are `limitFile` and `usedFile`.
+std::optional<std::uint64_t> roomInGroups(const std::string& top, std::string folder, const char* limitFile,
+                                          const char* usedFile) {
+    // A limit this high is none: cgroup v1 shows "no limit" as the largest
+    // multiple of the page size.
+    constexpr std::uint64_t NO_LIMIT = std::uint64_t{1} << 62;
+    std::optional<std::uint64_t> least;
+    while (folder.size() >= top.size()) {
+        const std::optional<std::uint64_t> limit = numberIn(folder + "/" + limitFile);
+        if (limit && *limit < NO_LIMIT) {
+            if (const std::optional<std::uint64_t> used = numberIn(folder + "/" + usedFile)) {
+                const std::uint64_t left = *limit > *used ? *limit - *used : 0;
+                least = std::min(least.value_or(left), left);
+            }
+        }
+        const std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos || folder.size() == top.size()) {
+            break;
+        }
+        folder.resize(slash);
+    }
+    return least;
 }
 
 }  // namespace
@@ -99,33 +86,38 @@ void populatePages(void* memory, std::size_t bytes) {
 }
 
 // The least room under the limits of the process's control group and of
-// every group above it, in each hierarchy that limits memory.
+// every group above it, where the memory controller is mounted where
+// systems mount it: /sys/fs/cgroup (cgroup v2, or /sys/fs/cgroup/unified
+// beside v1) and /sys/fs/cgroup/memory (v1). Its groups are named in
+// /proc/self/cgroup: "0::PATH" for v2, "N:...memory...:PATH" for v1.
 std::optional<std::uint64_t> memoryLeft() {
-    // A limit this high is none: cgroup v1 shows "no limit" as the largest
-    // multiple of the page size.
-    constexpr std::uint64_t NO_LIMIT = std::uint64_t{1} << 62;
     std::optional<std::uint64_t> least;
-    for (const MemoryHierarchy& hierarchy : memoryHierarchies()) {
-        const std::optional<std::string> group = groupOfProcess(hierarchy.unified);
-        if (!group || !group->starts_with(hierarchy.root)) {
+    const auto take = [&least](std::optional<std::uint64_t> room) {
+        if (room) {
+            least = std::min(least.value_or(*room), *room);
+        }
+    };
+    const std::string groups = smallFile("/proc/self/cgroup");
+    std::size_t start = 0;
+    while (start < groups.size()) {
+        std::size_t end = groups.find('\n', start);
+        end = end == std::string::npos ? groups.size() : end;
+        const std::string line = groups.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) {
             continue;
         }
-        const std::string below = group->substr(hierarchy.root.size());
-        std::filesystem::path folder = hierarchy.mountPoint / std::filesystem::path(below).relative_path();
-        while (true) {
-            const std::optional<std::uint64_t> limit =
-                numberIn(folder / (hierarchy.unified ? "memory.max" : "memory.limit_in_bytes"));
-            const std::optional<std::uint64_t> used =
-                numberIn(folder / (hierarchy.unified ? "memory.current" : "memory.usage_in_bytes"));
-            if (limit && used && *limit < NO_LIMIT) {
-                const std::uint64_t left = *limit > *used ? *limit - *used : 0;
-                least = std::min(least.value_or(left), left);
+        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        const std::string path = line.substr(second + 1) == "/" ? "" : line.substr(second + 1);
+        if (line.starts_with("0::")) {
+            for (const std::string top : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
+                take(roomInGroups(top, top + path, "memory.max", "memory.current"));
             }
-            if (folder == hierarchy.mountPoint || !folder.has_parent_path() ||
-                folder.native().size() <= hierarchy.mountPoint.native().size()) {
-                break;
-            }
-            folder = folder.parent_path();
+        } else if (controllers.find(",memory,") != std::string::npos) {
+            const std::string top = "/sys/fs/cgroup/memory";
+            take(roomInGroups(top, top + path, "memory.limit_in_bytes", "memory.usage_in_bytes"));
         }
     }
     return least;
