@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 namespace tilesift {
 
@@ -29,6 +31,28 @@ std::optional<std::uint64_t> memoryLeft();
 template <typename T>
 std::unique_ptr<T[]> tryAllocate(std::size_t count) {
     std::unique_ptr<T[]> array(new (std::nothrow) T[count]);
+    if (array) {
+        populatePages(array.get(), count * sizeof(T));
+    }
+    return array;
+}
+
+// Gives back what tryAllocateZeroed allocated.
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
+template <typename T>
+using ZeroedArray = std::unique_ptr<T[], FreeMemory>;
+
+// An array of `count` elements whose bytes are all zero, or null when there
+// is not enough memory for it; its pages populated at once. A large array
+// comes as fresh pages from the system, which are zero already, so that
+// nothing writes them before the tool does.
+template <typename T>
+ZeroedArray<T> tryAllocateZeroed(std::size_t count) {
+    static_assert(std::is_trivial_v<T>);
+    ZeroedArray<T> array(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
     if (array) {
         populatePages(array.get(), count * sizeof(T));
     }

@@ -23,24 +23,23 @@ constexpr std::size_t PREFETCH_DISTANCE = 16;
 // twice the pages to fault in and fill (bench/README.md, "What was done").
 struct Slot {
     std::uint32_t tag;
-    TileNumber head;  // EMPTY for a free slot
+    TileNumber headAfter;  // the head's number + 1; 0 for a free slot, so that fresh zero pages are free slots
 };
 
 // Open addressing with linear probing; at least a third of the slots stay
 // free, so that probe sequences stay short.
 struct HeadTable {
-    std::unique_ptr<Slot[]> memory;
+    ZeroedArray<Slot> memory;
     std::span<Slot> slots;
 };
 
 std::optional<HeadTable> makeHeadTable(std::size_t tileCount) {
     const std::size_t capacity = tileCount * 3 / 2 + 1;
-    HeadTable table{tryAllocate<Slot>(capacity), {}};
+    HeadTable table{tryAllocateZeroed<Slot>(capacity), {}};
     if (!table.memory) {
         return std::nullopt;
     }
     table.slots = {table.memory.get(), capacity};
-    std::fill(table.slots.begin(), table.slots.end(), Slot{0, EMPTY});
     return table;
 }
 
@@ -61,9 +60,9 @@ Slot& slotFor(HeadTable& table, std::span<const Map16Tile> tiles, bool actsLikeL
               std::uint64_t hash) {
     const std::uint32_t tag = tagOf(hash);
     std::size_t slot = homeSlot(table, hash);
-    while (table.slots[slot].head != EMPTY &&
+    while (table.slots[slot].headAfter != 0 &&
            (table.slots[slot].tag != tag ||
-            keyOf(tiles[static_cast<std::size_t>(table.slots[slot].head)], actsLikeLoaded) != key)) {
+            keyOf(tiles[static_cast<std::size_t>(table.slots[slot].headAfter - 1)], actsLikeLoaded) != key)) {
         slot = slot + 1 == table.slots.size() ? 0 : slot + 1;
     }
     return table.slots[slot];
@@ -99,7 +98,7 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, const Hash
         if (t + PREFETCH_DISTANCE / 2 < tiles.size()) {
             const Slot& halfway =
                 table->slots[homeSlot(*table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
-            __builtin_prefetch(&tiles[static_cast<std::size_t>(std::max(halfway.head, 0))]);
+            __builtin_prefetch(&tiles[static_cast<std::size_t>(std::max(halfway.headAfter - 1, 0))]);
         }
         const TileKey key = keyOf(tiles[t], actsLikeLoaded);
         // Whether a tile repeats an earlier one is what a file with many
@@ -107,8 +106,8 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, const Hash
         // free slot takes the tile as its head, and rewriting a taken slot
         // with its own tag and head changes nothing.
         Slot& found = slotFor(*table, tiles, actsLikeLoaded, key, hash);
-        const TileNumber head = found.head == EMPTY ? static_cast<TileNumber>(t) : found.head;
-        found = Slot{tagOf(hash), head};
+        const TileNumber head = found.headAfter == 0 ? static_cast<TileNumber>(t) : found.headAfter - 1;
+        found = Slot{tagOf(hash), head + 1};
         headOf[t] = head;
         listSizes[static_cast<std::size_t>(head)] += head != static_cast<TileNumber>(t) ? 1 : 0;
     }
@@ -127,7 +126,7 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> ti
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
     lists.tileCount = static_cast<TileNumber>(count);
-    lists.start = tryAllocate<TileNumber>(count + 1);
+    lists.start = tryAllocateZeroed<TileNumber>(count + 1);
     std::unique_ptr<TileNumber[]> headMemory = tryAllocate<TileNumber>(count);
     if (!lists.start || !headMemory) {
         return Outcome::notEnoughMemory;
@@ -135,9 +134,8 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> ti
     const std::span<TileNumber> start(lists.start.get(), count + 1);
     const std::span<TileNumber> headOf(headMemory.get(), count);
 
-    // The size of each list h goes to start[h + 1]; summing them up then
-    // makes start[h] the place where list h begins.
-    std::fill(start.begin(), start.end(), 0);
+    // The size of each list h goes to start[h + 1], zero to begin with;
+    // summing them up then makes start[h] the place where list h begins.
     if (!findHeads(tiles, actsLikeLoaded, hashKey, headOf, start.subspan(1))) {
         return Outcome::notEnoughMemory;
     }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "common/allocate.h"
 #include "common/outcome.h"
 #include "common/tiles.h"
 
@@ -20,7 +21,7 @@ inline constexpr TileNumber EMPTY = -1;
 // stored one after another in tile order, so that together they are the
 // marked tiles in the order a tile-by-tile comparison would find them.
 struct DuplicateLists {
-    std::unique_ptr<TileNumber[]> start;    // tileCount + 1: list t is entries[start[t]] to entries[start[t + 1]]
+    ZeroedArray<TileNumber> start;          // tileCount + 1: list t is entries[start[t]] to entries[start[t + 1]]
     std::unique_ptr<TileNumber[]> entries;  // every marked tile, once
     TileNumber tileCount = 0;
 };
