@@ -147,36 +147,44 @@ std::string_view pageMapScript() {
     return colours[g];
   };
 
-  // Paints one cell whose interior starts at pixel (x0, y0) of `pixels`,
+  // Where a ring's and a cross's pixels are from a cell's first pixel, in
   // rows `stride` pixels long.
-  const paint = (pixels, stride, x0, y0, fill, mark, framed) => {
-    for (let y = 0; y < 6; y++) pixels.fill(fill, (y0 + y) * stride + x0, (y0 + y) * stride + x0 + 6);
+  const marksFor = (stride) => {
+    const at = (pairs) => Int32Array.from(pairs, ([x, y]) => y * stride + x);
+    return { head: at(RING), duplicate: at(CROSS) };
+  };
+  const PAGE_MARKS = marksFor(SIDE);
+
+  // Paints one cell whose interior starts at `origin` in `pixels`, rows
+  // `stride` pixels long, with `marks` (from marksFor) for that stride.
+  const paint = (pixels, stride, marks, origin, fill, mark, framed) => {
+    for (let y = 0; y < 6; y++) pixels.fill(fill, origin + y * stride, origin + y * stride + 6);
     if (mark === "absent") {
-      for (let i = 0; i < 6; i++) pixels[(y0 + i) * stride + x0 + 5 - i] = LINE;
+      for (let i = 0; i < 6; i++) pixels[origin + i * stride + 5 - i] = LINE;
     } else if (mark) {
-      for (const [x, y] of mark === "head" ? RING : CROSS) pixels[(y0 + y) * stride + x0 + x] = INK;
+      const at = marks[mark];
+      for (let i = 0; i < at.length; i++) pixels[origin + at[i]] = INK;
     }
     if (framed) {
       for (let i = 0; i < 6; i++) {
-        pixels[y0 * stride + x0 + i] = pixels[(y0 + 5) * stride + x0 + i] = INK;
-        pixels[(y0 + i) * stride + x0] = pixels[(y0 + i) * stride + x0 + 5] = INK;
+        pixels[origin + i] = pixels[origin + 5 * stride + i] = INK;
+        pixels[origin + i * stride] = pixels[origin + i * stride + 5] = INK;
       }
     }
   };
 
   let chosen = -1;  // the highlighted group
-  const paintCell = (pixels, cell, t) => {
-    const x0 = (cell % 16) * CELL + 1;
-    const y0 = Math.floor(cell / 16) * CELL + 1;
+  // Paints tile t's cell (outside the file when t is not a tile).
+  const paintTile = (pixels, stride, marks, origin, t) => {
     if (t < 0 || t >= count) {
-      paint(pixels, SIDE, x0, y0, ABSENT, "absent", false);
+      paint(pixels, stride, marks, origin, ABSENT, "absent", false);
       return;
     }
     const g = groupOf[t];
     if (g < 0) {
-      paint(pixels, SIDE, x0, y0, PLAIN, "", false);
+      paint(pixels, stride, marks, origin, PLAIN, "", false);
     } else {
-      paint(pixels, SIDE, x0, y0, colourOf(g), head[t] === t ? "head" : "duplicate", g === chosen);
+      paint(pixels, stride, marks, origin, colourOf(g), head[t] === t ? "head" : "duplicate", g === chosen);
     }
   };
 
@@ -186,14 +194,37 @@ std::string_view pageMapScript() {
   const pageCount = count === 0 ? 0 : Math.floor((first + count - 1) / 256) - firstPage + 1;
   const baseOf = (p) => (firstPage + p) * 256 - first;  // the tile in the page's first cell
   const pageOf = (t) => Math.floor((first + t) / 256) - firstPage;
+  const cellOrigin = (cell) => (Math.floor(cell / 16) * CELL + 1) * SIDE + (cell % 16) * CELL + 1;
   const drawn = new Uint8Array(pageCount);
+  const contexts = [];
+  const contextOf = (p) => {
+    if (!contexts[p]) {
+      contexts[p] = sections[p].querySelector("canvas").getContext("2d", { willReadFrequently: true });
+    }
+    return contexts[p];
+  };
   const image = new ImageData(SIDE, SIDE);
   const pixels = new Uint32Array(image.data.buffer);
   const paintPage = (p) => {
     pixels.fill(LINE);
     const base = baseOf(p);
-    for (let cell = 0; cell < 256; cell++) paintCell(pixels, cell, base + cell);
-    sections[p].querySelector("canvas").getContext("2d", { willReadFrequently: true }).putImageData(image, 0, 0);
+    for (let cell = 0; cell < 256; cell++) paintTile(pixels, SIDE, PAGE_MARKS, cellOrigin(cell), base + cell);
+    contextOf(p).putImageData(image, 0, 0);
+  };
+  // One cell painted on its own, where a few of a page's cells change.
+  const cellImage = new ImageData(6, 6);
+  const cellPixels = new Uint32Array(cellImage.data.buffer);
+  const CELL_MARKS = marksFor(6);
+  const paintCells = (p, tiles) => {
+    if (tiles.length > 16) {
+      paintPage(p);
+      return;
+    }
+    for (const t of tiles) {
+      paintTile(cellPixels, 6, CELL_MARKS, 0, t);
+      const cell = first + t - (firstPage + p) * 256;
+      contextOf(p).putImageData(cellImage, (cell % 16) * CELL + 1, Math.floor(cell / 16) * CELL + 1);
+    }
   };
 
   const columnLabels = "0123456789ABCDEF";
@@ -229,7 +260,7 @@ std::string_view pageMapScript() {
   const placeCursor = () => {
     const p = pageOf(rover);
     drawPage(p);
-    const canvas = sections[p].querySelector("canvas");
+    const canvas = contextOf(p).canvas;
     canvas.after(cursor);
     const cell = first + rover - (firstPage + p) * 256;
     cursor.style.left = `${(cell % 16) * CELL * 3 + 3}px`;
@@ -252,23 +283,27 @@ std::string_view pageMapScript() {
   // Highlights every tile of group g (none for -1) on every page drawn, and
   // its row in the list; pages drawn later show it as they are drawn.
   const choose = (g) => {
-    const repaint = new Set();
+    const changed = new Map();  // page: its tiles that change
+    const add = (t) => {
+      const p = pageOf(t);
+      if (!drawn[p]) return;
+      if (!changed.has(p)) changed.set(p, []);
+      changed.get(p).push(t);
+    };
     if (chosen >= 0) {
-      for (const t of membersOf(chosen)) repaint.add(pageOf(t));
+      membersOf(chosen).forEach(add);
       groupList.querySelector("li.chosen")?.classList.remove("chosen");
     }
     chosen = g;
     if (g >= 0) {
-      for (const t of membersOf(g)) repaint.add(pageOf(t));
+      membersOf(g).forEach(add);
       groupList.querySelector(`button[data-g="${g}"]`)?.parentNode.classList.add("chosen");
     }
-    for (const p of repaint) {
-      if (drawn[p]) paintPage(p);
-    }
+    for (const [p, tiles] of changed) paintCells(p, tiles);
   };
 
   const moveTo = (t) => {
-    const old = sections[pageOf(rover)].querySelector("canvas");
+    const old = contextOf(pageOf(rover)).canvas;
     rover = t;
     const canvas = placeCursor();
     if (old !== canvas) {
@@ -373,14 +408,15 @@ std::string_view pageMapScript() {
   });
 
   // The legend's cells, drawn as the pages' are.
+  const LEGEND_MARKS = marksFor(CELL + 1);
   for (const canvas of document.querySelectorAll(".legend canvas")) {
     const cell = new ImageData(CELL + 1, CELL + 1);
-    const cellPixels = new Uint32Array(cell.data.buffer);
-    cellPixels.fill(LINE);
+    const legendPixels = new Uint32Array(cell.data.buffer);
+    legendPixels.fill(LINE);
     const kind = canvas.dataset.kind;
     const fill = kind === "absent" ? ABSENT : kind === "plain" ? PLAIN : rgba(120, 190, 235);
     const mark = { plain: "", head: "head", duplicate: "duplicate", chosen: "duplicate", absent: "absent" }[kind];
-    paint(cellPixels, CELL + 1, 1, 1, fill, mark, kind === "chosen");
+    paint(legendPixels, CELL + 1, LEGEND_MARKS, CELL + 2, fill, mark, kind === "chosen");
     canvas.getContext("2d").putImageData(cell, 0, 0);
   }
   root.dataset.state = "drawn";
