@@ -60,7 +60,7 @@ TileNumber firstEmptySlot(const TileNumber* values) {
     return slot;
 }
 
-std::optional<DuplicateSearch> pairwiseSearch(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+Expected<DuplicateSearch> pairwiseSearch(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
     const auto tileCount = static_cast<TileNumber>(tiles.size());
     const auto count = static_cast<std::size_t>(tileCount);
     DuplicateSearch search;
@@ -69,7 +69,7 @@ std::optional<DuplicateSearch> pairwiseSearch(std::span<const Map16Tile> tiles, 
     lists.start = tryAllocate<TileNumber>(count + 1);
     lists.entries = tryAllocate<TileNumber>(count + 1);
     if (!lists.start || !lists.entries) {
-        return std::nullopt;
+        return Outcome::notEnoughMemory;
     }
     TileNumber* marked = lists.entries.get();
     std::fill_n(marked, count + 1, EMPTY);

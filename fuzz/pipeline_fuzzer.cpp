@@ -193,7 +193,7 @@ void run(const PipelineInput& input) {
         return checkedSearch(current, tiles, actsLikeLoaded);
     };
     parts.writeReport = [&current](std::string_view map16Path, const DuplicateSearch& search,
-                                   std::span<const FileIdentity> inputs) {
+                                   std::span<const FileIdentity> inputs, std::optional<TileNumber>) {
         return checkedReport(current, map16Path, search, inputs);
     };
     std::vector<Stage> stages;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct CommandLineCase {
     bool pause;
     std::vector<std::string> paths;
     std::string unknownOption{};
+    std::optional<TileNumber> firstTile{};
+    bool pageMap = false;
+    std::string invalidValue{};
 };
 
 class ParseCommandLine : public testing::TestWithParam<CommandLineCase> {};
@@ -30,6 +34,9 @@ TEST_P(ParseCommandLine, SortsOptionsFromPaths) {
     EXPECT_EQ(commandLine.pause, param.pause);
     EXPECT_EQ(commandLine.paths, param.paths);
     EXPECT_EQ(commandLine.unknownOption, param.unknownOption);
+    EXPECT_EQ(commandLine.firstTile, param.firstTile);
+    EXPECT_EQ(commandLine.pageMap, param.pageMap);
+    EXPECT_EQ(commandLine.invalidValue, param.invalidValue);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -55,12 +62,123 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"FirstOfHelpAndVersionWins", {"--version", "--help"}, Command::version, true, {}},
         CommandLineCase{
             "UnknownOptionWinsAndIsNamed", {"--help", "--pause", "a.bin"}, Command::unknownOption, true, {}, "--pause"},
-        CommandLineCase{"OptionsAreCaseSensitive", {"--HELP"}, Command::unknownOption, true, {}, "--HELP"}),
+        CommandLineCase{"OptionsAreCaseSensitive", {"--HELP"}, Command::unknownOption, true, {}, "--HELP"},
+        CommandLineCase{"FirstTileAndPageMap",
+                        {"--page-map", "a.bin", "--first-tile", "200", "b.bin"},
+                        Command::analyse,
+                        true,
+                        {"a.bin", "b.bin"},
+                        "",
+                        0x200,
+                        true},
+        CommandLineCase{"FirstTileWithEquals", {"--first-tile=$1F0"}, Command::analyse, true, {}, "", 0x1F0},
+        CommandLineCase{"LastFirstTileCounts",
+                        {"--first-tile", "100", "--first-tile=0X300"},
+                        Command::analyse,
+                        true,
+                        {},
+                        "",
+                        0x300},
+        // The argument after --first-tile is its value, whatever it looks like.
+        CommandLineCase{"FirstTileTakesTheNextArgument",
+                        {"--first-tile", "--page-map", "a.bin"},
+                        Command::invalidValue,
+                        true,
+                        {"a.bin"},
+                        "",
+                        std::nullopt,
+                        false,
+                        "--page-map"},
+        CommandLineCase{"FirstTileWithoutAValue",
+                        {"a.bin", "--first-tile"},
+                        Command::invalidValue,
+                        true,
+                        {"a.bin"},
+                        "",
+                        std::nullopt,
+                        false,
+                        ""},
+        // The first invalid value is named, even when a valid one follows.
+        CommandLineCase{"FirstInvalidValueIsNamed",
+                        {"--first-tile=x", "--first-tile", "-1", "--first-tile", "200"},
+                        Command::invalidValue,
+                        true,
+                        {},
+                        "",
+                        0x200,
+                        false,
+                        "x"},
+        CommandLineCase{"InvalidValueWinsOverHelp",
+                        {"--help", "--first-tile", "0x", "--version"},
+                        Command::invalidValue,
+                        true,
+                        {},
+                        "",
+                        std::nullopt,
+                        false,
+                        "0x"},
+        CommandLineCase{"UnknownOptionWinsOverAnInvalidValue",
+                        {"--first-tile", "g", "--frobnicate"},
+                        Command::unknownOption,
+                        true,
+                        {},
+                        "--frobnicate",
+                        std::nullopt,
+                        false,
+                        "g"},
+        CommandLineCase{"FirstTileAfterDashDashIsAPath",
+                        {"--", "--first-tile", "200"},
+                        Command::analyse,
+                        true,
+                        {"--first-tile", "200"}}),
     testing::PrintToStringParamName());
 
 TEST(CommandLine, VersionTextNamesTheTool) {
     EXPECT_TRUE(versionText().starts_with("tilesift ")) << versionText();
-    EXPECT_TRUE(usageText().starts_with("Usage: tilesift [--no-pause] [--] [PATH...]\n"));
+    EXPECT_TRUE(
+        usageText().starts_with("Usage: tilesift [--no-pause] [--first-tile NUMBER] [--page-map] [--] [PATH...]\n"));
+}
+
+// Tile numbers as SMW hackers write them, in hexadecimal.
+TEST(ParseTileNumber, TakesHexadecimalWithTheUsualPrefixesUpTo7FFFFFFF) {
+    struct Case {
+        const char* text;
+        std::optional<TileNumber> number;
+    };
+    const Case cases[] = {
+        {"200", 0x200},
+        {"0x200", 0x200},
+        {"0X200", 0x200},
+        {"$200", 0x200},
+        {"0", 0},
+        {"$0", 0},
+        {"0x0", 0},
+        {"abcDEF", 0xABCDEF},
+        {"0xfF", 0xFF},
+        {"00000000000000000200", 0x200},
+        {"7FFFFFFF", 0x7FFFFFFF},
+        {"0x007fffffff", 0x7FFFFFFF},
+        {"80000000", std::nullopt},
+        {"FFFFFFFF", std::nullopt},
+        {"100000200", std::nullopt},  // 0x200 once cut to 32 bits
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"$", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"x200", std::nullopt},
+        {"$0x200", std::nullopt},
+        {"0x$200", std::nullopt},
+        {"20g", std::nullopt},
+        {" 200", std::nullopt},
+        {"200 ", std::nullopt},
+        {"h200", std::nullopt},
+        {"200h", std::nullopt},
+        {"\xEF\xBC\x92", std::nullopt},  // a full-width 2
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseTileNumber(c.text), c.number) << c.text;
+    }
 }
 
 }  // namespace

@@ -291,6 +291,9 @@ struct RunCase {
     // text, and the entries it removes; every other entry stays as it was.
     std::vector<std::pair<std::string, std::string>> written{};
     std::vector<std::string> removed{};
+    // The page maps it writes, below the folder: each a whole HTML page that
+    // names the path as typed (what they show is the browser tests' part).
+    std::vector<std::pair<std::string, std::string>> pageMaps{};
     // fs.protected_symlinks during the run, where the test may set it; it
     // is put back after.
     std::optional<bool> protectedSymlinks{};
@@ -365,6 +368,15 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
         EXPECT_LT(took, param.within);
     }
     const auto after = folderContents(folder.path());
+    for (const auto& [name, path] : param.pageMaps) {
+        ASSERT_TRUE(after.contains(name)) << name;
+        const std::string& page = after.at(name);
+        EXPECT_TRUE(page.starts_with("file: <!DOCTYPE html>" + toolUnderTest().lineBreak)) << name;
+        EXPECT_TRUE(page.ends_with("</html>" + toolUnderTest().lineBreak)) << name;
+        EXPECT_NE(page.find("<title>Page map of " + withFolder(path, folder.path()) + "</title>"), std::string::npos)
+            << name;
+        expected[name] = page;
+    }
     EXPECT_FALSE(holdsTemporaryFile(after, before));
     EXPECT_EQ(after, expected);
 }
@@ -973,7 +985,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Options that end the run before any file: nothing on the console but
 // their text, no pause, and nothing written.
 
-const std::string USAGE_LINE = "Usage: tilesift [--no-pause] [--] [PATH...]\n";
+const std::string USAGE_LINE = "Usage: tilesift [--no-pause] [--first-tile NUMBER] [--page-map] [--] [PATH...]\n";
 
 RunCase option(std::string name, std::vector<std::string> arguments, std::string console, std::string errors,
                std::string status) {
@@ -996,6 +1008,182 @@ INSTANTIATE_TEST_SUITE_P(
                            "tilesift: unknown option --frobnicate\n\n" + USAGE_LINE, "exit status 2"),
                     option("SingleDashOption", {"-x"}, "", "tilesift: unknown option -x\n\n" + USAGE_LINE,
                            "exit status 2")),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Tile numbers as Lunar Magic shows them: --first-tile NUMBER.
+
+// The six tiles of page1.bin: tiles 1, 3 and 5 equal, and 2 and 4.
+const Files SIX_TILES{.files = {{"page1.bin", map16Bytes({0x10, 0x20, 0x30, 0x20, 0x30, 0x20})}}};
+
+// A run on two equal tiles with `arguments` before the path tiles.bin: the
+// report names its first tile `firstTile` and has the row `row`.
+RunCase firstTileRow(std::string name, std::vector<std::string> arguments, const std::string& firstTile,
+                     const std::string& row) {
+    arguments.push_back("tiles.bin");
+    return RunCase{
+        .name = std::move(name),
+        .makeFiles = TILES,
+        .arguments = std::move(arguments),
+        .console = BANNER + typedPath("tiles.bin") + REPORTED + closing(),
+        .written = {{"tiles.txt", reportHeadFrom("tiles.bin", 2, 1, firstTile) + "\n" + row + "\n" + SEPARATOR}}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstTile, ToolRun,
+    testing::Values(
+        RunCase{.name = "NumbersTheReport",
+                .makeFiles = SIX_TILES,
+                .arguments = {"--first-tile", "0x200", "page1.bin"},
+                .console = BANNER + typedPath("page1.bin") + REPORTED + closing(),
+                .written = {{"page1.txt", reportHeadFrom("page1.bin", 6, 2, "200") + "\n        201  | 203, 205\n" +
+                                              SEPARATOR + "\n        202  | 204\n" + SEPARATOR}}},
+        // The fill after a number goes with the number printed.
+        firstTileRow("DollarAndEquals", {"--first-tile=$FFF"}, "FFF", "        FFF  | 1000"),
+        firstTileRow("UpperCasePrefixAndLeadingZeros", {"--first-tile", "0X0000ffff"}, "FFFF", "        FFFF | 10000"),
+        firstTileRow("Bare", {"--first-tile", "1f"}, "1F", "        1F   | 20"),
+        firstTileRow("Zero", {"--first-tile", "0"}, "0", "        0    | 1"),
+        firstTileRow("LastOneCounts", {"--first-tile", "100", "--first-tile=0x00FE"}, "FE", "        FE   | FF"),
+        firstTileRow("LastTileIs7FFFFFFF", {"--first-tile", "7ffffffe"}, "7FFFFFFE", "        7FFFFFFE | 7FFFFFFF"),
+        // One tile too many for tile numbers: refused as a file of too many tiles.
+        RunCase{.name = "LastTileBeyond7FFFFFFF",
+                .makeFiles = TILES,
+                .arguments = {"--first-tile", "7FFFFFFF", "tiles.bin"},
+                .console = BANNER + typedPath("tiles.bin") + WRONG_FORMAT + closing(),
+                .status = "exit status 1"},
+        // At the prompt it applies to every path typed.
+        RunCase{.name = "AtThePrompt",
+                .makeFiles = Files{.files = {{"big.bin", map16Bytes({7, 7, 7})}, {"tiles.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"--first-tile", "$7FFFFFFE"},
+                .typed = "big.bin\ntiles.bin\n",
+                .console = BANNER + PROMPT + WRONG_FORMAT + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", reportHeadFrom("tiles.bin", 2, 1, "7FFFFFFE") +
+                                              "\n        7FFFFFFE | 7FFFFFFF\n" + SEPARATOR}}},
+        RunCase{
+            .name = "NoDuplicates",
+            .makeFiles = EMPTY_FILE,
+            .arguments = {"--first-tile", "200", "empty.bin"},
+            .console = BANNER + typedPath("empty.bin") + G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing()}),
+    testing::PrintToStringParamName());
+
+// A value --first-tile does not take: refused like an unknown option, with
+// nothing analysed.
+RunCase invalidValue(std::string name, std::vector<std::string> arguments, const std::string& shown) {
+    return option(std::move(name), std::move(arguments), "",
+                  "tilesift: invalid value for --first-tile: " + shown + "\n\n" + USAGE_LINE, "exit status 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidFirstTile, ToolRun,
+    testing::Values(invalidValue("Missing", {"tiles.bin", "--first-tile"}, ""),
+                    invalidValue("Empty", {"--first-tile=", "tiles.bin"}, ""),
+                    invalidValue("Minus", {"--first-tile", "-200", "tiles.bin"}, "-200"),
+                    invalidValue("Plus", {"--first-tile=+200", "tiles.bin"}, "+200"),
+                    invalidValue("BarePrefix", {"--first-tile", "0x", "tiles.bin"}, "0x"),
+                    invalidValue("BareDollar", {"--first-tile", "$", "tiles.bin"}, "$"),
+                    invalidValue("NotHexadecimal", {"--first-tile", "20g", "tiles.bin"}, "20g"),
+                    invalidValue("Beyond7FFFFFFF", {"--first-tile", "80000000", "tiles.bin"}, "80000000"),
+                    invalidValue("AnOptionAfterIt", {"--first-tile", "--no-pause", "tiles.bin"}, "--no-pause"),
+                    invalidValue("WinsOverHelp", {"--help", "--first-tile=0x-1"}, "0x-1"),
+                    // An unknown option still wins.
+                    option("UnknownOptionStillWins", {"--first-tile", "zz", "--frobnicate", "tiles.bin"}, "",
+                           "tilesift: unknown option --frobnicate\n\n" + USAGE_LINE, "exit status 2")),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// The page map: --page-map. Written after the report, beside it, all or
+// nothing; one that fails leaves the report and fails the path.
+
+INSTANTIATE_TEST_SUITE_P(
+    PageMap, ToolRun,
+    testing::Values(
+        RunCase{.name = "AfterTheReport",
+                .makeFiles = TILES,
+                .arguments = {"--page-map", "tiles.bin"},
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                .pageMaps = {{"tiles.html", "tiles.bin"}}},
+        RunCase{.name = "AtThePromptWithAFirstTile",
+                .makeFiles = SIX_TILES,
+                .arguments = {"--page-map", "--first-tile", "1F0"},
+                .typed = "%FOLDER%/page1.bin\n",
+                .console = BANNER + PROMPT + REPORTED + PAGE_MAP_CREATED + closing(),
+                .written = {{"page1.txt", reportHeadFrom("%FOLDER%/page1.bin", 6, 2, "1F0") +
+                                              "\n        1F1  | 1F3, 1F5\n" + SEPARATOR + "\n        1F2  | 1F4\n" +
+                                              SEPARATOR}},
+                .pageMaps = {{"page1.html", "%FOLDER%/page1.bin"}}},
+        // The path is shown as text.
+        RunCase{.name = "PathWithMarkup",
+                .platform = onlyPosix("a name Windows does not allow"),
+                .makeFiles = Files{.files = {{"<b>&'\".bin", TWO_EQUAL_TILES}}},
+                .arguments = {"--page-map", "<b>&'\".bin"},
+                .console = BANNER + typedPath("<b>&'\".bin") + REPORTED + PAGE_MAP_CREATED + closing(),
+                .written = {{"<b>&'\".txt", twoEqualTilesReport("<b>&'\".bin")}},
+                .pageMaps = {{"<b>&'\".html", "&lt;b&gt;&amp;&#39;&quot;.bin"}}},
+        RunCase{.name = "ExistingPageMapIsReplaced",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.html", std::string(400000, 'o')}}},
+                .arguments = {"--page-map", "tiles.bin"},
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                .pageMaps = {{"tiles.html", "tiles.bin"}}},
+        // Its name leads to an input file: the path followed by ".html".
+        RunCase{.name = "NameLinksToTheInput",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}}, .links = {{"tiles.html", "tiles.bin"}}},
+                .arguments = {"--page-map", "tiles.bin"},
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                .pageMaps = {{"tiles.bin.html", "tiles.bin"}}},
+        RunCase{.name = "NameLinksToTheCompanion",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tilesG.bin", actsLikeBytes({1, 1})}},
+                                   .links = {{"tiles.html", "tilesG.bin"}}},
+                .arguments = {"--page-map", "tiles.bin"},
+                .console = BANNER + typedPath("tiles.bin") + G_FOUND + READ_AND_SEARCH + REPORT_CREATED +
+                           PAGE_MAP_CREATED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                .pageMaps = {{"tiles.bin.html", "tiles.bin"}}},
+        RunCase{.name = "NameIsAFolder",
+                .makeFiles = Files{.folders = {"tiles.html"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"--page-map", "tiles.bin"},
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_NOT_CREATED + closing(),
+                .status = "exit status 1",
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        // The report fits under the file size limit, the page map does not.
+        RunCase{.name = "NotWrittenKeepsTheReport",
+                .makeFiles = Files{.files = {{"many.bin", fortyPairs()}, {"many.html", "the previous page map"}}},
+                .arguments = {"--page-map", "many.bin"},
+                .limits = {.failingWritesBeyond = 8192},
+                .console = BANNER + typedPath("many.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED +
+                           PAGE_MAP_NOT_WRITTEN + closing(),
+                .status = "exit status 1",
+                .written = {{"many.txt", [] {
+                                 std::string report = reportHead("many.bin", 80, 40);
+                                 for (std::size_t pair = 0; pair < 40; ++pair) {
+                                     report += "\n        " + upperHex(2 * pair) +
+                                               std::string(4 - upperHex(2 * pair).size(), ' ') + " | " +
+                                               upperHex(2 * pair + 1) + "\n" + SEPARATOR;
+                                 }
+                                 return report;
+                             }()}}},
+        RunCase{.name = "NoneWithoutDuplicates",
+                .makeFiles = EMPTY_FILE,
+                .arguments = {"--page-map", "empty.bin"},
+                .console = BANNER + typedPath("empty.bin") + G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES +
+                           closing()},
+        RunCase{.name = "NoneWithoutAReport",
+                .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"--page-map", "tiles.bin"},
+                .console = BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED +
+                           closing(),
+                .status = "exit status 1"},
+        // Each path gets its own; a failed one fails the run's status.
+        RunCase{.name = "SeveralPaths",
+                .makeFiles = Files{.folders = {"b.html"}, .files = {{"a.bin", TWO_EQUAL_TILES}, {"b.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"--page-map", "a.bin", "b.bin"},
+                .console = BANNER + typedPath("a.bin") + REPORTED + PAGE_MAP_CREATED + "\n" + typedPath("b.bin") +
+                           REPORTED + PAGE_MAP_NOT_CREATED + closing(),
+                .status = "exit status 1",
+                .written = {{"a.txt", twoEqualTilesReport("a.bin")}, {"b.txt", twoEqualTilesReport("b.bin")}},
+                .pageMaps = {{"a.html", "a.bin"}}}),
     testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
@@ -1439,6 +1627,61 @@ TEST(ReportWrite, KeepsThePermissionsOfTheReportItReplaces) {
     EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
     EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
     EXPECT_EQ(fs::status(folder / "tiles.txt").permissions(), fs::perms(0604));
+}
+
+// The Windows build's page map is the one this machine's build writes for
+// the same tiles, but for the path it shows and its line breaks: 700 tiles
+// with a companion, from a first tile not at a page's start.
+TEST(PageMap, OfTheWindowsBuildIsTheNativeBuildsButForThePathAndLineBreaks) {
+    if (!toolUnderTest().windows) {
+        GTEST_SKIP() << "the tool under test is this machine's own build";
+    }
+    std::vector<std::uint16_t> words;
+    std::vector<std::uint16_t> actsLike;
+    for (std::uint16_t t = 0; t < 700; ++t) {
+        words.push_back(static_cast<std::uint16_t>(t % 300));
+        actsLike.push_back(static_cast<std::uint16_t>(t % 600 < 300 ? 1 : 2));
+    }
+    struct Run {
+        TempDir folder;
+        std::string pageMap;
+    };
+    const auto runOn = [&](const std::vector<std::string>& command, Run& run) {
+        writeFile(run.folder / "tiles.bin", map16Bytes(words));
+        writeFile(run.folder / "tilesG.bin", actsLikeBytes(actsLike));
+        // The path as each build names it: on drive Z: under Wine.
+        const std::string path = command == toolUnderTest().command ? nativeFolder(run.folder.path()) + "\\tiles.bin"
+                                                                    : (run.folder / "tiles.bin").string();
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.end(), {"--page-map", "--first-tile", "$1F0", path});
+        const ProgramRun ran = runProgram(arguments, run.folder.path(), "");
+        EXPECT_EQ(ran.status, "exit status 0") << ran.console << ran.errors;
+        run.pageMap = readFile(run.folder / "tiles.html");
+    };
+    Run windows;
+    Run native;
+    runOn(toolUnderTest().command, windows);
+    runOn({TILESIFT_PROGRAM}, native);
+
+    // The path shown, each build's own, and CR LF made one.
+    const auto common = [](std::string page, const std::string& path) {
+        std::string text;
+        for (std::size_t at = 0; at < page.size(); ++at) {
+            if (page.compare(at, path.size(), path) == 0) {
+                text += "PATH";
+                at += path.size() - 1;
+            } else if (page.compare(at, 2, "\r\n") != 0) {
+                text += page[at];
+            }
+        }
+        return text;
+    };
+    ASSERT_NE(windows.pageMap.find("\r\n"), std::string::npos);
+    ASSERT_EQ(native.pageMap.find('\r'), std::string::npos);
+    EXPECT_EQ(common(windows.pageMap, nativeFolder(windows.folder.path()) + "\\tiles.bin"),
+              common(native.pageMap, native.folder.path().string() + "/tiles.bin"));
+    EXPECT_NE(native.pageMap.find("<title>Page map of " + native.folder.path().string() + "/tiles.bin</title>"),
+              std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,30 @@ TEST(TileCountForSize, TakesOnlyWholeTilesThatATileNumberCanCount) {
     }
 }
 
+// With a first tile's number, the last tile's may not pass 0x7FFFFFFF.
+TEST(TileCountForSize, KeepsTheLastTileNumberWithinATileNumber) {
+    constexpr TileNumber largest = std::numeric_limits<TileNumber>::max();
+    struct Case {
+        std::uint64_t size;
+        TileNumber firstTile;
+        std::optional<TileNumber> tileCount;
+    };
+    const Case cases[] = {
+        {0, largest, 0},
+        {8, largest, 1},
+        {16, largest, std::nullopt},
+        {16, largest - 1, 2},
+        {8 * 0x100, 0x7FFFFF00, 0x100},
+        {8 * 0x101, 0x7FFFFF00, std::nullopt},
+        {8 * std::uint64_t{0x7FFFFFFF}, 1, 0x7FFFFFFF},
+        {8 * std::uint64_t{0x7FFFFFFF}, 2, std::nullopt},
+        {12, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tileCountForSize(c.size, c.firstTile), c.tileCount) << c.size << " from " << c.firstTile;
+    }
+}
+
 TEST(OpenInput, MeasuresTheFileAndReadsItFromItsStart) {
     TempDir dir;
     const std::string bytes("\x0D\x0A\x1A\x00\xFF tiles", 11);

@@ -77,6 +77,12 @@ TEST(DerivedPaths, ReplaceTheLastCharactersOfPathsLongEnough) {
         // Where the report goes, then where when that is an input file.
         EXPECT_EQ(reportPaths(c.map16), (std::array<std::string, 2>{c.report, c.map16 + std::string(".txt")}))
             << c.map16;
+        // The page map's, by the same rule.
+        const std::string report = c.report;
+        ASSERT_TRUE(report.ends_with("txt")) << report;
+        EXPECT_EQ(pageMapPaths(c.map16), (std::array<std::string, 2>{report.substr(0, report.size() - 3) + "html",
+                                                                     c.map16 + std::string(".html")}))
+            << c.map16;
     }
 }
 

@@ -98,6 +98,48 @@ TEST(ReportText, AlignsTheBarUnderTheHeadersUpToFourDigits) {
     }
 }
 
+TEST(ReportText, NumbersTheTilesAsTheEditorDoesFromTheFirstTileGiven) {
+    std::ostringstream report;
+    writeReportText(report, "page2.bin", searchOf({0, 1, 2, 1, 2, 1}), 0x200);
+    EXPECT_EQ(report.str(),
+              "Duplicate tiles found in page2.bin\n"
+              "(Tile numbers are as in Lunar Magic: the first tile in the file is tile 200.)\n"
+              "\n"
+              "6 tiles (0x6) were found, of which 2 (0x2) have one or more duplicates.\n"
+              "\n"
+              " Tile number | List of duplicates\n"
+              "-------------|------------------------ --- -- -\n"
+              "        201  | 203, 205\n"
+              "-------------|------------------------ --- -- -\n"
+              "        202  | 204\n"
+              "-------------|------------------------ --- -- -");
+}
+
+// Two equal tiles from a first tile: the fill goes with the number printed.
+TEST(ReportText, FillsAfterTheNumberPrinted) {
+    struct Case {
+        TileNumber firstTile;
+        const char* note;
+        const char* row;
+    };
+    const Case cases[] = {
+        {0, "the first tile in the file is tile 0.)", "\n        0    | 1\n"},
+        {0xF, "the first tile in the file is tile F.)", "\n        F    | 10\n"},
+        {0xFE, "the first tile in the file is tile FE.)", "\n        FE   | FF\n"},
+        {0xFFF, "the first tile in the file is tile FFF.)", "\n        FFF  | 1000\n"},
+        {0xFFFF, "the first tile in the file is tile FFFF.)", "\n        FFFF | 10000\n"},
+        {0x7FFFFFFE, "the first tile in the file is tile 7FFFFFFE.)", "\n        7FFFFFFE | 7FFFFFFF\n"},
+    };
+    const DuplicateSearch search = searchOf({3, 3});
+    for (const Case& c : cases) {
+        std::ostringstream report;
+        writeReportText(report, "a.bin", search, c.firstTile);
+        EXPECT_NE(report.str().find(c.note), std::string::npos) << report.str();
+        EXPECT_NE(report.str().find(c.row), std::string::npos) << report.str();
+        EXPECT_NE(report.str().find("\n2 tiles (0x2) were found, of which 1 (0x1) has"), std::string::npos);
+    }
+}
+
 TEST(ReportText, ListsLargeGroupsInFullWithoutATrailingLineBreak) {
     const DuplicateSearch search = searchOf(std::vector<std::uint16_t>(70000, 1));
     const std::string text = reportText("a.bin", search);

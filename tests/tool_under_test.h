@@ -19,9 +19,9 @@ namespace tilesift::test {
 //                    program's own: windows_end_to_end_tests.
 struct ToolUnderTest {
     std::vector<std::string> command;
-    std::string lineBreak;          // on the console and in the report
-    std::string pause;              // what the closing's pause prints when the input holds nothing more
-    bool windows = false;           // drive letters, backslashes, names that ignore case, code pages
+    std::string lineBreak;    // on the console and in the report
+    std::string pause;        // what the closing's pause prints when the input holds nothing more
+    bool windows = false;     // drive letters, backslashes, names that ignore case, code pages
     bool limitsApply = true;  // a process's file size and memory limits apply to the tool itself
 };
 

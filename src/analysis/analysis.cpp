@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "pagemap/page_map_text.h"
+
 namespace tilesift {
 
 namespace {
@@ -19,8 +21,9 @@ bool fitsIn(std::optional<std::uint64_t> memoryLeft, TileNumber tileCount) {
     return !memoryLeft || needed <= *memoryLeft;
 }
 
-Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
-    Expected<Map16File> map16 = openMap16File(map16Path, parts.open);
+Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts,
+                     const AnalysisOptions& options) {
+    Expected<Map16File> map16 = openMap16File(map16Path, options.firstTile.value_or(0), parts.open);
     if (!map16) {
         return map16.ending();
     }
@@ -56,17 +59,27 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
     if (companion.file) {
         inputs.push_back(companion.file->identity);
     }
-    return parts.writeReport(map16Path, *search, inputs);
+    const Outcome report = parts.writeReport(map16Path, *search, inputs, options.firstTile);
+    if (report != Outcome::reportWritten || !options.pageMap) {
+        return report;
+    }
+    onStage(Stage::writingPageMap);
+    const std::optional<std::uint64_t> memoryLeft = parts.memoryLeft();
+    if (memoryLeft && pageMapMemory(map16->tileCount) > *memoryLeft) {
+        return Outcome::pageMapNotWritten;
+    }
+    return parts.writePageMap(map16Path, *search, inputs, options.firstTile);
 }
 
 }  // namespace
 
-Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts) {
+Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts,
+                    const AnalysisOptions& options) {
     // Memory may also run out where no step asks for it on its own terms (a
     // path, a buffer, the report's text); the files opened by then are
     // closed, and an unfinished report removed, as the steps unwind.
     try {
-        return analyseSteps(map16Path, onStage, parts);
+        return analyseSteps(map16Path, onStage, parts, options);
     } catch (const std::bad_alloc&) {
         return Outcome::notEnoughMemory;
     }

@@ -8,6 +8,7 @@
 #include "common/allocate.h"
 #include "common/outcome.h"
 #include "map16/map16.h"
+#include "pagemap/page_map_file.h"
 #include "report/report_file.h"
 #include "search/search.h"
 
@@ -20,27 +21,41 @@ enum class Stage {
     readingTiles,
     searching,
     writingReport,
+    writingPageMap,  // the report is in place, and the page map is written next
 };
 
 using StageListener = std::function<void(Stage)>;
 
 // Where an analysis gets its files and its search from, and where its
-// report goes. The tool uses the defaults; tests, benchmarks and fuzzers
-// put in their own.
+// report and page map go. The tool uses the defaults; tests, benchmarks and
+// fuzzers put in their own.
 struct AnalysisParts {
     OpenInput open = openInput;
     SearchFunction search = findDuplicates;
     WriteReport writeReport = tilesift::writeReport;
+    WritePageMap writePageMap = tilesift::writePageMap;
     std::function<std::optional<std::uint64_t>()> memoryLeft = tilesift::memoryLeft;
+};
+
+// What the user asked of every analysis of a run.
+struct AnalysisOptions {
+    // The editor's number of the file's first tile: the report and page map
+    // number the tiles from it, and a file whose last tile's number would
+    // pass the largest tile number is refused as not in the right format.
+    std::optional<TileNumber> firstTile;
+    bool pageMap = false;  // a page map after the report
 };
 
 // The whole analysis of the Map16 file at the entered path `map16Path`:
 // opens it and its companion, loads the tiles, searches them and, when
-// there are duplicates, writes the report. Tells `onStage` of each stage as
-// it begins; the outcome says how it ended (notEnoughMemory whenever
-// memory runs out, wherever that is, and before the tiles are loaded when
-// the whole analysis would not fit in what the system lets the process
-// take). Nothing is printed.
-Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts = {});
+// there are duplicates, writes the report, and then, when `options` ask
+// for one and the report is in place, the page map. Tells `onStage` of each
+// stage as it begins; the outcome says how it ended (notEnoughMemory
+// whenever memory runs out before the page map, wherever that is, and
+// before the tiles are loaded when the whole analysis would not fit in what
+// the system lets the process take; a page map without memory is
+// pageMapNotWritten). Nothing is printed.
+Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts = {},
+                    const AnalysisOptions& options = {});
 
 }  // namespace tilesift

@@ -109,7 +109,10 @@ std::optional<std::uint64_t> memoryLeft() {
         if (first == std::string::npos || second == std::string::npos) {
             continue;
         }
-        const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+        // ",memory," is then one of them wherever it stands.
+        std::string controllers = ",";
+        controllers.append(line, first + 1, second - first - 1);
+        controllers += ',';
         const std::string path = line.substr(second + 1) == "/" ? "" : line.substr(second + 1);
         if (line.starts_with("0::")) {
             for (const std::string top : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {

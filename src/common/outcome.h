@@ -16,6 +16,10 @@ enum class Outcome {
     reportWritten,     // the report is in place, whole
     reportNotCreated,  // no report could be opened for writing
     reportNotWritten,  // writing the report failed; none was left behind
+    // After the report was written, when a page map was asked for:
+    pageMapWritten,     // the page map is in place, whole
+    pageMapNotCreated,  // no page map could be opened for writing
+    pageMapNotWritten,  // writing it failed, or memory ran out; none was left behind
 };
 
 // What a step of the analysis gives: the value it makes, with which the

@@ -40,11 +40,15 @@ std::optional<InputFile> openInput(std::string_view path) {
     return openRegularFile(filePath(path));
 }
 
-std::optional<TileNumber> tileCountForSize(std::uint64_t size) {
-    if (size % TILE_BYTES != 0 || size / TILE_BYTES > std::numeric_limits<TileNumber>::max()) {
+std::optional<TileNumber> tileCountForSize(std::uint64_t size, TileNumber firstTile) {
+    constexpr auto LARGEST = static_cast<std::uint64_t>(std::numeric_limits<TileNumber>::max());
+    const std::uint64_t tiles = size / TILE_BYTES;
+    // The last tile is tile firstTile + tiles - 1.
+    if (size % TILE_BYTES != 0 || tiles > LARGEST ||
+        (tiles > 0 && tiles - 1 > LARGEST - static_cast<std::uint64_t>(firstTile))) {
         return std::nullopt;
     }
-    return static_cast<TileNumber>(size / TILE_BYTES);
+    return static_cast<TileNumber>(tiles);
 }
 
 bool isCompanionSize(std::uint64_t companionSize, std::uint64_t map16Size) {
@@ -60,12 +64,12 @@ Companion openCompanion(std::string_view map16Path, std::uint64_t map16Size, con
     return companion;
 }
 
-Expected<Map16File> openMap16File(std::string_view path, const OpenInput& open) {
+Expected<Map16File> openMap16File(std::string_view path, TileNumber firstTile, const OpenInput& open) {
     std::optional<InputFile> file = open(path);
     if (!file) {
         return Outcome::cannotRead;
     }
-    const std::optional<TileNumber> tileCount = tileCountForSize(file->size);
+    const std::optional<TileNumber> tileCount = tileCountForSize(file->size, firstTile);
     if (!tileCount) {
         return Outcome::wrongFormat;
     }

@@ -30,9 +30,11 @@ std::optional<InputFile> openInput(std::string_view path);
 // serves files from memory.
 using OpenInput = std::function<std::optional<InputFile>(std::string_view path)>;
 
-// The number of tiles in a Map16 file of `size` bytes; nullopt when the
-// size is not a multiple of 8 or holds more tiles than a tile number counts.
-std::optional<TileNumber> tileCountForSize(std::uint64_t size);
+// The number of tiles in a Map16 file of `size` bytes whose first tile is
+// tile `firstTile`; nullopt when the size is not a multiple of 8 or holds
+// more tiles than a tile number counts, or when the last tile's number
+// would pass the largest tile number.
+std::optional<TileNumber> tileCountForSize(std::uint64_t size, TileNumber firstTile = 0);
 
 // Whether a companion of `companionSize` bytes holds one 'Acts like' value
 // for every tile of a Map16 file of `map16Size` bytes: its size is even and
@@ -58,10 +60,11 @@ struct Map16File {
     TileNumber tileCount = 0;
 };
 
-// Opens the Map16 file at the entered path `path` with `open`: cannotRead
-// when it does not open, wrongFormat when its size is no whole number of
-// tiles (see tileCountForSize).
-Expected<Map16File> openMap16File(std::string_view path, const OpenInput& open = openInput);
+// Opens the Map16 file at the entered path `path`, whose first tile is tile
+// `firstTile`, with `open`: cannotRead when it does not open, wrongFormat
+// when its size is no whole number of tiles, or too many (see
+// tileCountForSize).
+Expected<Map16File> openMap16File(std::string_view path, TileNumber firstTile = 0, const OpenInput& open = openInput);
 
 // Room for `tileCount` tiles; notEnoughMemory when memory is short.
 Expected<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded);

@@ -21,12 +21,27 @@ std::optional<std::string> companionPath(std::string_view map16Path) {
     return replaceTail(map16Path, 4, "G.bin");
 }
 
-std::array<std::string, 2> reportPaths(std::string_view map16Path) {
-    std::string appended = std::string(map16Path) + ".txt";
+namespace {
+
+// The paths of an output file beside the Map16 file, with the file name
+// extension `extension`: in place of the path's last 3 characters, then
+// after the whole path (see reportPaths).
+std::array<std::string, 2> outputPaths(std::string_view map16Path, std::string_view extension) {
+    std::string appended = std::string(map16Path) + "." + std::string(extension);
     if (characterCount(fileNameOf(map16Path)) < 3) {
         return {appended, appended};
     }
-    return {replaceTail(map16Path, 3, "txt"), appended};
+    return {replaceTail(map16Path, 3, extension), appended};
+}
+
+}  // namespace
+
+std::array<std::string, 2> reportPaths(std::string_view map16Path) {
+    return outputPaths(map16Path, "txt");
+}
+
+std::array<std::string, 2> pageMapPaths(std::string_view map16Path) {
+    return outputPaths(map16Path, "html");
 }
 
 }  // namespace tilesift

@@ -51,4 +51,9 @@ std::optional<std::string> companionPath(std::string_view map16Path);
 // leave the file's folder, both are the path followed by ".txt".
 std::array<std::string, 2> reportPaths(std::string_view map16Path);
 
+// Where the page map on the Map16 file at `map16Path` goes, by the same
+// rule with "html": the path without its last 3 characters, followed by
+// "html", then the path followed by ".html".
+std::array<std::string, 2> pageMapPaths(std::string_view map16Path);
+
 }  // namespace tilesift

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "common/file_identity.h"
 #include "common/outcome.h"
+#include "common/tiles.h"
 #include "search/search.h"
 
 namespace tilesift {
@@ -18,11 +20,13 @@ namespace tilesift {
 // reportNotWritten when writing fails. The report is written beside the
 // report it replaces (beside a link's target, for a link) and put in place
 // when it is finished, so that a failed or interrupted write leaves the
-// previous report as it was.
-Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs);
+// previous report as it was. With `firstTile`, tiles are numbered from it
+// (see writeReportText).
+Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs,
+                    std::optional<TileNumber> firstTile = std::nullopt);
 
 // How a whole analysis writes its report: writeReport, or a stand-in.
 using WriteReport = std::function<Outcome(std::string_view map16Path, const DuplicateSearch& search,
-                                          std::span<const FileIdentity> inputs)>;
+                                          std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile)>;
 
 }  // namespace tilesift

@@ -93,36 +93,35 @@ std::string_view fillSpaces(TileNumber tile) {
     return "";
 }
 
-std::string headerOf(std::string_view map16Path, const DuplicateSearch& search) {
-    const TileNumber tileCount = search.lists.tileCount;
-    const TileNumber withDuplicates = search.tilesWithDuplicates;
+std::string headerOf(std::string_view map16Path, const DuplicateSearch& search, std::optional<TileNumber> firstTile) {
     std::string text = "Duplicate tiles found in ";
     text += map16Path;
-    text +=
-        "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
-        "no matter what tile number it actually is in Lunar Magic.)\n\n";
-    appendDecimal(text, tileCount);
-    text += " tiles (0x";
-    appendHex(text, tileCount);
-    text += ") were found, of which ";
-    appendDecimal(text, withDuplicates);
-    text += " (0x";
-    appendHex(text, withDuplicates);
-    text += withDuplicates == 1 ? ") has" : ") have";
-    text += " one or more duplicates.\n\n Tile number | List of duplicates\n";
+    if (firstTile) {
+        text += "\n(Tile numbers are as in Lunar Magic: the first tile in the file is tile ";
+        appendHex(text, *firstTile);
+        text += ".)\n\n";
+    } else {
+        text +=
+            "\n(Tile numbers are relative - the first tile in the file will always be called 0,\n"
+            "no matter what tile number it actually is in Lunar Magic.)\n\n";
+    }
+    text += summaryLine(search);
+    text += "\n\n Tile number | List of duplicates\n";
     text += SEPARATOR;
     return text;
 }
 
-void appendRow(TextBlock& block, TileNumber tile, std::span<const TileNumber> duplicates) {
+// The row of `tile`, tiles numbered from `firstTile`: the fill goes with
+// the number as printed.
+void appendRow(TextBlock& block, TileNumber tile, std::span<const TileNumber> duplicates, TileNumber firstTile) {
     append(block, "\n        ");
-    appendHex(block, tile);
-    append(block, fillSpaces(tile));
+    appendHex(block, firstTile + tile);
+    append(block, fillSpaces(firstTile + tile));
     append(block, " | ");
-    appendHex(block, duplicates.front());
+    appendHex(block, firstTile + duplicates.front());
     for (const TileNumber duplicate : duplicates.subspan(1)) {
         append(block, ", ");
-        appendHex(block, duplicate);
+        appendHex(block, firstTile + duplicate);
         flushFullBlock(block);
     }
     append(block, "\n");
@@ -131,18 +130,37 @@ void appendRow(TextBlock& block, TileNumber tile, std::span<const TileNumber> du
 
 }  // namespace
 
-void writeReportText(std::ostream& report, std::string_view map16Path, const DuplicateSearch& search) {
-    const std::string header = headerOf(map16Path, search);
+void writeReportText(std::ostream& report, std::string_view map16Path, const DuplicateSearch& search,
+                     std::optional<TileNumber> firstTile) {
+    // Tile numbers stay within TileNumber: the file was refused otherwise.
+    const TileNumber first = firstTile.value_or(0);
+    const std::string header = headerOf(map16Path, search, firstTile);
     report.write(header.data(), static_cast<std::streamsize>(header.size()));
     TextBlock block{report};
     for (TileNumber tile = 0; tile < search.lists.tileCount && report; ++tile) {
         const std::span<const TileNumber> duplicates = duplicatesOf(search.lists, tile);
         if (!duplicates.empty()) {
-            appendRow(block, tile, duplicates);
+            appendRow(block, tile, duplicates, first);
             flushFullBlock(block);
         }
     }
     report.write(block.chars.get(), static_cast<std::streamsize>(block.end - block.chars.get()));
+}
+
+std::string summaryLine(const DuplicateSearch& search) {
+    const TileNumber tileCount = search.lists.tileCount;
+    const TileNumber withDuplicates = search.tilesWithDuplicates;
+    std::string text;
+    appendDecimal(text, tileCount);
+    text += " tiles (0x";
+    appendHex(text, tileCount);
+    text += ") were found, of which ";
+    appendDecimal(text, withDuplicates);
+    text += " (0x";
+    appendHex(text, withDuplicates);
+    text += withDuplicates == 1 ? ") has" : ") have";
+    text += " one or more duplicates.";
+    return text;
 }
 
 }  // namespace tilesift

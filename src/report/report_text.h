@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "search/search.h"
@@ -8,8 +10,15 @@
 namespace tilesift {
 
 // Writes the whole report on the Map16 file entered as `map16Path`: the
-// header, the counts, and one row for every tile that heads a group. Stops
-// early when the stream fails.
-void writeReportText(std::ostream& report, std::string_view map16Path, const DuplicateSearch& search);
+// header, the counts, and one row for every tile that heads a group. Tiles
+// are numbered by their place in the file, from 0, or, with `firstTile`, as
+// the editor numbers them: from `firstTile`, which the header then names.
+// Stops early when the stream fails.
+void writeReportText(std::ostream& report, std::string_view map16Path, const DuplicateSearch& search,
+                     std::optional<TileNumber> firstTile = std::nullopt);
+
+// The counts, as the report states them (without a line break): "6 tiles
+// (0x6) were found, of which 2 (0x2) have one or more duplicates."
+std::string summaryLine(const DuplicateSearch& search);
 
 }  // namespace tilesift

@@ -16,6 +16,9 @@ void consoleLine(std::ostream& out, std::string_view text) {
     out << text << '\n' << std::flush;
 }
 
+// The report's last line, once it is in place.
+constexpr std::string_view FILE_CREATED = "  File created.";
+
 // A line break on its own, flushed.
 void blankLine(std::ostream& out) {
     out << '\n' << std::flush;
@@ -46,6 +49,11 @@ void printStage(std::ostream& out, Stage stage) {
         case Stage::writingReport:
             consoleLine(out, "  Creating output file...");
             return;
+        case Stage::writingPageMap:
+            // The report, which the page map follows, is in place.
+            consoleLine(out, FILE_CREATED);
+            consoleLine(out, "  Creating page map...");
+            return;
     }
 }
 
@@ -72,13 +80,22 @@ void printOutcome(std::ostream& out, Outcome outcome) {
             consoleLine(out, "  No duplicates were found.");
             return;
         case Outcome::reportWritten:
-            consoleLine(out, "  File created.");
+            consoleLine(out, FILE_CREATED);
             return;
         case Outcome::reportNotCreated:
             consoleLine(out, "  Error: The output file could not be created.");
             return;
         case Outcome::reportNotWritten:
             consoleLine(out, "  Error: The output file could not be written.");
+            return;
+        case Outcome::pageMapWritten:
+            consoleLine(out, "  Page map created.");
+            return;
+        case Outcome::pageMapNotCreated:
+            consoleLine(out, "  Error: The page map could not be created.");
+            return;
+        case Outcome::pageMapNotWritten:
+            consoleLine(out, "  Error: The page map could not be written.");
             return;
     }
 }
@@ -95,16 +112,22 @@ void printClosing(std::ostream& out) {
     out << ' ' << std::flush;
 }
 
+// Whether the file was analysed to the end: what the exit status counts.
+bool analysedInFull(Outcome outcome) {
+    return outcome == Outcome::reportWritten || outcome == Outcome::pageMapWritten || outcome == Outcome::noDuplicates;
+}
+
 }  // namespace
 
-Outcome analyseWithConsoleLines(std::string_view map16Path, std::ostream& out, const AnalysisParts& parts) {
+Outcome analyseWithConsoleLines(std::string_view map16Path, std::ostream& out, const AnalysisParts& parts,
+                                const AnalysisOptions& options) {
     const Outcome outcome = analyseFile(
-        map16Path, [&out](Stage stage) { printStage(out, stage); }, parts);
+        map16Path, [&out](Stage stage) { printStage(out, stage); }, parts, options);
     printOutcome(out, outcome);
     return outcome;
 }
 
-void runDialogue(std::istream& in, std::ostream& out, Quotes quotes) {
+void runDialogue(std::istream& in, std::ostream& out, Quotes quotes, const AnalysisOptions& options) {
     printIntroduction(out);
     PromptInput input{in, {}};
     while (true) {
@@ -122,14 +145,14 @@ void runDialogue(std::istream& in, std::ostream& out, Quotes quotes) {
         }
         if (word.status == WordStatus::tooLong) {
             printOutcome(out, Outcome::cannotRead);
-        } else if (!refusesFile(analyseWithConsoleLines(word.text, out))) {
+        } else if (!refusesFile(analyseWithConsoleLines(word.text, out, {}, options))) {
             break;
         }
     }
     printClosing(out);
 }
 
-bool analysePaths(std::span<const std::string> paths, std::ostream& out) {
+bool analysePaths(std::span<const std::string> paths, std::ostream& out, const AnalysisOptions& options) {
     printIntroduction(out);
     bool allAnalysed = true;
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -139,9 +162,9 @@ bool analysePaths(std::span<const std::string> paths, std::ostream& out) {
         if (exceedsPathLimits(paths[i])) {
             printOutcome(out, outcome);
         } else {
-            outcome = analyseWithConsoleLines(paths[i], out);
+            outcome = analyseWithConsoleLines(paths[i], out, {}, options);
         }
-        allAnalysed = allAnalysed && (outcome == Outcome::reportWritten || outcome == Outcome::noDuplicates);
+        allAnalysed = allAnalysed && analysedInFull(outcome);
         // A refusal ends in a blank line of its own.
         if (!refusesFile(outcome) && i + 1 < paths.size()) {
             blankLine(out);

@@ -13,7 +13,7 @@ namespace {
 
 // Exit statuses beside 0.
 constexpr int SOME_FILE_NOT_ANALYSED = 1;
-constexpr int UNKNOWN_OPTION = 2;
+constexpr int REFUSED_COMMAND_LINE = 2;
 
 }  // namespace
 
@@ -30,7 +30,11 @@ int main(int argc, char** argv) {
         case tilesift::Command::unknownOption:
             std::cerr << "tilesift: unknown option " << commandLine.unknownOption << "\n\n"
                       << tilesift::usageText() << std::flush;
-            return UNKNOWN_OPTION;
+            return REFUSED_COMMAND_LINE;
+        case tilesift::Command::invalidValue:
+            std::cerr << "tilesift: invalid value for --first-tile: " << commandLine.invalidValue << "\n\n"
+                      << tilesift::usageText() << std::flush;
+            return REFUSED_COMMAND_LINE;
         case tilesift::Command::analyse:
             break;
     }
@@ -39,10 +43,11 @@ int main(int argc, char** argv) {
     std::istream in(consoleInput ? consoleInput.get() : std::cin.rdbuf());
     const std::unique_ptr<std::streambuf> consoleOutput = tilesift::openConsoleOutput();
     std::ostream out(consoleOutput ? consoleOutput.get() : std::cout.rdbuf());
+    const tilesift::AnalysisOptions options{.firstTile = commandLine.firstTile, .pageMap = commandLine.pageMap};
     int status = 0;
     if (commandLine.paths.empty()) {
-        tilesift::runDialogue(in, out, tilesift::pathQuotes());
-    } else if (!tilesift::analysePaths(commandLine.paths, out)) {
+        tilesift::runDialogue(in, out, tilesift::pathQuotes(), options);
+    } else if (!tilesift::analysePaths(commandLine.paths, out, options)) {
         status = SOME_FILE_NOT_ANALYSED;
     }
     if (commandLine.pause) {

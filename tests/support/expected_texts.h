@@ -82,6 +82,23 @@ inline std::string reportHead(std::string_view path, std::size_t tileCount, std:
            SEPARATOR;
 }
 
+// The same, with the tile numbers as in Lunar Magic from the first tile
+// `firstTile` (upper-case hexadecimal, as the header gives it).
+inline std::string reportHeadFrom(std::string_view path, std::size_t tileCount, std::size_t withDuplicates,
+                                  std::string_view firstTile) {
+    const std::string relative = reportHead(path, tileCount, withDuplicates);
+    const std::string note =
+        "(Tile numbers are relative - the first tile in the file will always be called 0,\n"
+        "no matter what tile number it actually is in Lunar Magic.)\n";
+    return std::string(relative).replace(
+        relative.find(note), note.size(),
+        "(Tile numbers are as in Lunar Magic: the first tile in the file is tile " + std::string(firstTile) + ".)\n");
+}
+
+inline const std::string PAGE_MAP_CREATED = "  Creating page map...\n  Page map created.\n";
+inline const std::string PAGE_MAP_NOT_CREATED = "  Creating page map...\n  Error: The page map could not be created.\n";
+inline const std::string PAGE_MAP_NOT_WRITTEN = "  Creating page map...\n  Error: The page map could not be written.\n";
+
 // The whole report on a file of two equal tiles entered as `path`: tile 1
 // is listed as the duplicate of tile 0.
 inline std::string twoEqualTilesReport(std::string_view path) {

@@ -1,0 +1,30 @@
+#include "pagemap/page_map_file.h"
+
+#include <new>
+
+#include "pagemap/page_map_text.h"
+#include "paths/paths.h"
+#include "report/output_file.h"
+
+namespace tilesift {
+
+Outcome writePageMap(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs,
+                     std::optional<TileNumber> firstTile) {
+    try {
+        switch (writeOutputFile(pageMapPaths(map16Path), inputs,
+                                [&](std::ostream& page) { writePageMapText(page, map16Path, search, firstTile); })) {
+            case OutputWriting::written:
+                return Outcome::pageMapWritten;
+            case OutputWriting::notCreated:
+                return Outcome::pageMapNotCreated;
+            case OutputWriting::notWritten:
+                return Outcome::pageMapNotWritten;
+        }
+    } catch (const std::bad_alloc&) {
+        // The report is in place: only the page map is lost, its draft
+        // removed as the writing unwound.
+    }
+    return Outcome::pageMapNotWritten;
+}
+
+}  // namespace tilesift

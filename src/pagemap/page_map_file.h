@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "common/file_identity.h"
+#include "common/outcome.h"
+#include "common/tiles.h"
+#include "search/search.h"
+
+namespace tilesift {
+
+// Writes the page map on the Map16 file at `map16Path` (see
+// writePageMapText) to the first of its page map paths (see pageMapPaths)
+// that leads to none of the input files `inputs`, whole or not at all, as
+// the report is written: pageMapWritten, pageMapNotCreated when nothing can
+// be written there, or pageMapNotWritten when writing fails or memory runs
+// out.
+Outcome writePageMap(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs,
+                     std::optional<TileNumber> firstTile);
+
+// How a whole analysis writes its page map: writePageMap, or a stand-in.
+using WritePageMap = std::function<Outcome(std::string_view map16Path, const DuplicateSearch& search,
+                                           std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile)>;
+
+}  // namespace tilesift

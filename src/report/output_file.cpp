@@ -1,0 +1,56 @@
+#include "report/output_file.h"
+
+#include <streambuf>
+
+#include "paths/paths.h"
+#include "report/report_draft.h"
+
+namespace tilesift {
+
+namespace {
+
+// A text's way into a draft. The text comes in blocks, so that this needs
+// no buffer of its own; a failed write fails the stream.
+class DraftBuffer : public std::streambuf {
+public:
+    explicit DraftBuffer(ReportDraft& draft) : draft_(draft) {}
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        draft_.write(std::string_view(text, static_cast<std::size_t>(count)));
+        return draft_.failed() ? 0 : count;
+    }
+
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) {
+            return traits_type::not_eof(c);
+        }
+        const char text = traits_type::to_char_type(c);
+        return xsputn(&text, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    ReportDraft& draft_;
+};
+
+}  // namespace
+
+OutputWriting writeOutputFile(std::span<const std::string> paths, std::span<const FileIdentity> inputs,
+                              const std::function<void(std::ostream& text)>& writeText) {
+    for (const std::string& name : paths) {
+        DraftOpening opening = ReportDraft::open(filePath(name), inputs);
+        if (opening.namesInput) {
+            continue;
+        }
+        if (!opening.draft) {
+            return OutputWriting::notCreated;
+        }
+        DraftBuffer buffer(*opening.draft);
+        std::ostream text(&buffer);
+        writeText(text);
+        return opening.draft->commit() ? OutputWriting::written : OutputWriting::notWritten;
+    }
+    return OutputWriting::notCreated;
+}
+
+}  // namespace tilesift
