@@ -55,8 +55,7 @@ void BM_findDuplicates(benchmark::State& state) {
 
     std::size_t marked = 0;
     for (auto _ : state) {
-        tilesift::Expected<tilesift::DuplicateSearch> search =
-            tilesift::findDuplicates(set.tiles->all(), set.tiles->actsLikeLoaded);
+        tilesift::Expected<tilesift::DuplicateSearch> search = tilesift::findDuplicates(*set.tiles);
         if (!search) {
             state.SkipWithError("not enough memory for the search");
             return;

@@ -60,13 +60,14 @@ TileNumber firstEmptySlot(const TileNumber* values) {
     return slot;
 }
 
-Expected<DuplicateSearch> pairwiseSearch(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
-    const auto tileCount = static_cast<TileNumber>(tiles.size());
+Expected<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
+    const TileNumber tileCount = tiles.tileCount;
+    const bool actsLikeLoaded = tiles.actsLikeLoaded;
     const auto count = static_cast<std::size_t>(tileCount);
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
     lists.tileCount = tileCount;
-    lists.start = tryAllocate<TileNumber>(count + 1);
+    lists.start = tryAllocateZeroed<TileNumber>(count + 1);
     lists.entries = tryAllocate<TileNumber>(count + 1);
     if (!lists.start || !lists.entries) {
         return Outcome::notEnoughMemory;

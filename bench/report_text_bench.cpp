@@ -42,7 +42,7 @@ void BM_writeReportText(benchmark::State& state) {
     const tilesift::bench::TileSet set = tilesift::bench::makeTiles(count, 50, false);
     std::optional<tilesift::DuplicateSearch> search;
     if (set.tiles) {
-        if (tilesift::Expected<tilesift::DuplicateSearch> found = tilesift::findDuplicates(set.tiles->all(), false)) {
+        if (tilesift::Expected<tilesift::DuplicateSearch> found = tilesift::findDuplicates(*set.tiles)) {
             search = std::move(*found);
         }
     }

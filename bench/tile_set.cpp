@@ -28,11 +28,11 @@ TileSet makeTiles(TileNumber count, int duplicatePercent, bool actsLike) {
     set.duplicatePercent = duplicatePercent;
     set.actsLike = actsLike;
     set.duplicates = duplicateCount(count, duplicatePercent);
-    Expected<Map16Tiles> tiles = allocateTiles(count, actsLike);
-    if (!tiles) {
+    Expected<Map16Tiles> allocated = allocateTiles(count, actsLike);
+    if (!allocated) {
         return set;
     }
-    set.tiles = std::move(*tiles);
+    set.tiles = std::move(*allocated);
 
     std::mt19937_64 random(0x5EED0000u + static_cast<unsigned>(count) + static_cast<unsigned>(duplicatePercent) * 7u +
                            (actsLike ? 1u : 0u));
@@ -48,17 +48,20 @@ TileSet makeTiles(TileNumber count, int duplicatePercent, bool actsLike) {
         isDuplicate[static_cast<std::size_t>(positions[static_cast<std::size_t>(i)])] = true;
     }
 
-    Map16Tile* tile = set.tiles->records.get();
+    Map16Tiles& tiles = *set.tiles;
     for (TileNumber t = 0; t < count; ++t) {
-        if (isDuplicate[static_cast<std::size_t>(t)]) {
+        const auto at = static_cast<std::size_t>(t);
+        if (isDuplicate[at]) {
             std::uniform_int_distribution<TileNumber> earlier(0, t - 1);
-            tile[t] = tile[earlier(random)];
+            tiles.set(at, tiles[static_cast<std::size_t>(earlier(random))]);
         } else {
+            Map16Tile tile{};
             const std::uint64_t bits = random();
-            for (std::size_t k = 0; k < tile[t].words.size(); ++k) {
-                tile[t].words[k] = static_cast<std::uint16_t>(bits >> (16 * k));
+            for (std::size_t k = 0; k < tile.words.size(); ++k) {
+                tile.words[k] = static_cast<std::uint16_t>(bits >> (16 * k));
             }
-            tile[t].actsLike = actsLike ? static_cast<std::uint16_t>(random()) : 0;
+            tile.actsLike = actsLike ? static_cast<std::uint16_t>(random()) : 0;
+            tiles.set(at, tile);
         }
     }
     return set;

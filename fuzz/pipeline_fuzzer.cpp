@@ -60,15 +60,17 @@ std::uint16_t wordAt(std::string_view bytes, std::size_t offset) {
                                       static_cast<unsigned char>(bytes[offset + 1]) << 8);
 }
 
-void checkLoadedTiles(const Run& current, std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+void checkLoadedTiles(const Run& current, const Map16Tiles& tiles) {
     const PipelineInput& input = *current.input;
-    if (tiles.size() != current.tileCount || actsLikeLoaded != current.actsLikeLoaded) {
-        fail(std::to_string(tiles.size()) + " tiles to search " + (actsLikeLoaded ? "with" : "without") +
+    const bool actsLikeLoaded = tiles.actsLikeLoaded;
+    const auto count = static_cast<std::size_t>(tiles.tileCount);
+    if (count != current.tileCount || actsLikeLoaded != current.actsLikeLoaded) {
+        fail(std::to_string(count) + " tiles to search " + (actsLikeLoaded ? "with" : "without") +
              " 'Acts like' values; the files hold " + std::to_string(current.tileCount) +
              (current.actsLikeLoaded ? " with" : " without"));
     }
-    for (std::size_t t = 0; t < tiles.size(); ++t) {
-        const Map16Tile& tile = tiles[t];
+    for (std::size_t t = 0; t < count; ++t) {
+        const Map16Tile tile = tiles[t];
         for (std::size_t k = 0; k < 4; ++k) {
             if (tile.words[k] != wordAt(input.map16, 8 * t + 2 * k)) {
                 fail("tile " + std::to_string(t) + " word " + std::to_string(k) + " loaded as " +
@@ -105,17 +107,17 @@ void checkAgainstPairwise(const DuplicateSearch& search, const oracle::PairwiseR
 
 // The tool's search, with the tiles it is given checked against the files'
 // bytes and its result against the pairwise search.
-Expected<DuplicateSearch> checkedSearch(Run& current, std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
+Expected<DuplicateSearch> checkedSearch(Run& current, const Map16Tiles& tiles) {
     ++current.searches;
-    checkLoadedTiles(current, tiles, actsLikeLoaded);
-    Expected<DuplicateSearch> search = findDuplicates(tiles, actsLikeLoaded);
+    checkLoadedTiles(current, tiles);
+    Expected<DuplicateSearch> search = findDuplicates(tiles);
     if (!search) {
-        fail("no memory for the search of " + std::to_string(tiles.size()) + " tiles");
+        fail("no memory for the search of " + std::to_string(tiles.tileCount) + " tiles");
     }
-    if (tiles.size() <= static_cast<std::size_t>(PAIRWISE_LIMIT)) {
+    if (tiles.tileCount <= PAIRWISE_LIMIT) {
         const PipelineInput& input = *current.input;
         const std::optional<std::string_view> actsLike =
-            actsLikeLoaded ? std::optional<std::string_view>(input.companion.value()) : std::nullopt;
+            tiles.actsLikeLoaded ? std::optional<std::string_view>(input.companion.value()) : std::nullopt;
         checkAgainstPairwise(*search, oracle::pairwiseSearch(input.map16, actsLike));
     }
     current.duplicatesFound = search->tilesWithDuplicates > 0;
@@ -189,9 +191,7 @@ void run(const PipelineInput& input) {
     const bool wholeTiles = input.map16.size() % 8 == 0;
     Run current{&input, input.map16.size() / 8,
                 wholeTiles && input.companion && input.companion->size() == 2 * (input.map16.size() / 8)};
-    parts.search = [&current](std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
-        return checkedSearch(current, tiles, actsLikeLoaded);
-    };
+    parts.search = [&current](const Map16Tiles& tiles) { return checkedSearch(current, tiles); };
     parts.writeReport = [&current](std::string_view map16Path, const DuplicateSearch& search,
                                    std::span<const FileIdentity> inputs, std::optional<TileNumber>) {
         return checkedReport(current, map16Path, search, inputs);

@@ -36,7 +36,7 @@ namespace {
 const std::string PAGE = "C:\\work\\page1.bin";
 const std::string COMPANION = "C:\\work\\page1G.bin";
 
-Expected<DuplicateSearch> noMemoryForTheSearch(std::span<const Map16Tile>, bool) {
+Expected<DuplicateSearch> noMemoryForTheSearch(const Map16Tiles&) {
     return Outcome::notEnoughMemory;
 }
 

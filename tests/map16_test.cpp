@@ -166,7 +166,7 @@ TEST(AllocateTiles, GivesRoomForTheTilesAndRecordsWhetherActsLikeIsLoaded) {
         const Expected<Map16Tiles> tiles = allocateTiles(count, actsLike);
         ASSERT_TRUE(tiles) << count;
         EXPECT_EQ(tiles->tileCount, count);
-        EXPECT_EQ(tiles->all().size(), static_cast<std::size_t>(count));
+        EXPECT_EQ(tiles->actsLike != nullptr, actsLike);
         EXPECT_EQ(tiles->actsLikeLoaded, actsLike);
     }
 }
@@ -186,10 +186,10 @@ TEST(LoadTiles, ReadsEveryByteAsStored) {
     const Map16Tiles tiles = load(map16, std::string("\x25\x01\xFF\x00", 4));
 
     ASSERT_EQ(tiles.tileCount, 2);
-    EXPECT_EQ(tiles.records[0].words, (std::array<std::uint16_t, 4>{0x0A0D, 0x001A, 0x0D0A, 0x1AFF}));
-    EXPECT_EQ(tiles.records[1].words, (std::array<std::uint16_t, 4>{0x0201, 0x0403, 0x0605, 0x0807}));
-    EXPECT_EQ(tiles.records[0].actsLike, 0x0125);
-    EXPECT_EQ(tiles.records[1].actsLike, 0x00FF);
+    EXPECT_EQ(tiles[0].words, (std::array<std::uint16_t, 4>{0x0A0D, 0x001A, 0x0D0A, 0x1AFF}));
+    EXPECT_EQ(tiles[1].words, (std::array<std::uint16_t, 4>{0x0201, 0x0403, 0x0605, 0x0807}));
+    EXPECT_EQ(tiles[0].actsLike, 0x0125);
+    EXPECT_EQ(tiles[1].actsLike, 0x00FF);
 }
 
 TEST(LoadTiles, LeavesTheCompanionUnreadWithoutActsLike) {
@@ -197,9 +197,9 @@ TEST(LoadTiles, LeavesTheCompanionUnreadWithoutActsLike) {
     std::istringstream companion("\x25\x01\x30\x01");
     Map16Tiles tiles = std::move(*allocateTiles(2, false));
     ASSERT_TRUE(loadTiles(map16File, &companion, tiles));
-    EXPECT_EQ(tiles.records[1].words[0], 2);
-    EXPECT_EQ(tiles.records[0].actsLike, 0);
-    EXPECT_EQ(tiles.records[1].actsLike, 0);
+    EXPECT_EQ(tiles[1].words[0], 2);
+    EXPECT_EQ(tiles[0].actsLike, 0);
+    EXPECT_EQ(tiles[1].actsLike, 0);
     EXPECT_EQ(companion.tellg(), 0);
 }
 
@@ -211,8 +211,8 @@ TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
     const Map16Tiles tiles = load(test::map16Bytes(words), test::actsLikeBytes(words));
     ASSERT_EQ(tiles.tileCount, 10000);
     for (TileNumber t = 0; t < tiles.tileCount; ++t) {
-        ASSERT_EQ(tiles.records[t].words[3], words[static_cast<std::size_t>(t)]) << t;
-        ASSERT_EQ(tiles.records[t].actsLike, words[static_cast<std::size_t>(t)]) << t;
+        ASSERT_EQ(tiles[t].words[3], words[static_cast<std::size_t>(t)]) << t;
+        ASSERT_EQ(tiles[t].actsLike, words[static_cast<std::size_t>(t)]) << t;
     }
 }
 

@@ -22,7 +22,7 @@ using test::TempDir;
 using test::writeFile;
 
 DuplicateSearch searchOf(const Map16Tiles& tiles) {
-    return std::move(*findDuplicates(tiles.all(), tiles.actsLikeLoaded));
+    return std::move(*findDuplicates(tiles));
 }
 
 // Tiles numbered from 0 whose words are the given values, so that equal
@@ -30,7 +30,7 @@ DuplicateSearch searchOf(const Map16Tiles& tiles) {
 DuplicateSearch searchOf(const std::vector<std::uint16_t>& values) {
     Map16Tiles tiles = std::move(*allocateTiles(static_cast<TileNumber>(values.size()), false));
     for (std::size_t t = 0; t < values.size(); ++t) {
-        tiles.records[t] = Map16Tile{{values[t], values[t], values[t], values[t]}, 0};
+        tiles.set(t, Map16Tile{{values[t], values[t], values[t], values[t]}, 0});
     }
     return searchOf(tiles);
 }
@@ -88,11 +88,11 @@ TEST(ReportText, AlignsTheBarUnderTheHeadersUpToFourDigits) {
     for (const Case& c : cases) {
         // Every tile different but the head and the tile after it.
         Map16Tiles tiles = std::move(*allocateTiles(c.head + 2, false));
-        for (std::size_t t = 0; t < tiles.all().size(); ++t) {
+        for (std::size_t t = 0; t < static_cast<std::size_t>(tiles.tileCount); ++t) {
             const auto low = static_cast<std::uint16_t>(t), high = static_cast<std::uint16_t>(t >> 16);
-            tiles.records[t] = Map16Tile{{low, high, 0, 0}, 0};
+            tiles.set(t, Map16Tile{{low, high, 0, 0}, 0});
         }
-        tiles.records[static_cast<std::size_t>(c.head) + 1] = tiles.records[static_cast<std::size_t>(c.head)];
+        tiles.set(static_cast<std::size_t>(c.head) + 1, tiles[static_cast<std::size_t>(c.head)]);
         const std::string text = reportText("a.bin", searchOf(tiles));
         EXPECT_NE(text.find(c.row), std::string::npos) << c.row;
     }

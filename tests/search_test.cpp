@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/pairwise_search.h"
+#include "support/tile_records.h"
 
 namespace tilesift {
 namespace {
@@ -53,7 +54,7 @@ std::vector<TileNumber> markedOf(const DuplicateSearch& search) {
 }
 
 DuplicateSearch search(const std::vector<Map16Tile>& tiles, bool actsLikeLoaded = false) {
-    return std::move(*findDuplicates(tiles, actsLikeLoaded));
+    return std::move(*findDuplicates(test::tilesOf(tiles, actsLikeLoaded)));
 }
 
 TEST(FindDuplicates, FindsNothingInNoTilesOrOne) {

@@ -10,12 +10,19 @@
 #include <vector>
 
 #include "search/search.h"
+#include "support/tile_records.h"
 
 namespace tilesift {
 namespace {
 
 Map16Tile tileOf(std::uint64_t bytes, std::uint16_t actsLike) {
     return {std::bit_cast<std::array<std::uint16_t, 4>>(bytes), actsLike};
+}
+
+// The key the search files `tile` under.
+TileKey keyFor(const Map16Tile& tile, bool actsLikeLoaded) {
+    const std::vector<Map16Tile> one = {tile};
+    return keyOf(test::tilesOf(one, actsLikeLoaded), 0);
 }
 
 std::vector<TileNumber> listOf(const DuplicateSearch& search, TileNumber tile) {
@@ -35,10 +42,10 @@ TEST(TileHash, TilesWithEqualHashesAreStillToldApart) {
     key.tables[0][2] = key.tables[0][1];
     const Map16Tile a = tileOf(0x0807060504030201ULL, 5);
     const Map16Tile b = tileOf(0x0807060504030202ULL, 5);
-    ASSERT_EQ(tileHash(key, keyOf(a, true)), tileHash(key, keyOf(b, true)));
+    ASSERT_EQ(tileHash(key, keyFor(a, true)), tileHash(key, keyFor(b, true)));
 
     const std::vector<Map16Tile> tiles = {a, b, b, a};
-    const DuplicateSearch search = std::move(*findDuplicatesHashedWith(tiles, true, key));
+    const DuplicateSearch search = std::move(*findDuplicatesHashedWith(test::tilesOf(tiles, true), key));
     EXPECT_EQ(search.tilesWithDuplicates, 2);
     EXPECT_EQ(listOf(search, 0), std::vector<TileNumber>{3});
     EXPECT_EQ(listOf(search, 1), std::vector<TileNumber>{2});
@@ -51,12 +58,12 @@ TEST(TileHash, TilesThatShareTheirHashAreToldApartByActsLike) {
     key.tables[8][2] = key.tables[8][1];
     const Map16Tile a = tileOf(0x0807061357EC4860ULL, 1);
     const Map16Tile b = tileOf(0x0807061357EC4860ULL, 2);
-    ASSERT_EQ(tileHash(key, keyOf(a, true)), tileHash(key, keyOf(b, true)));
+    ASSERT_EQ(tileHash(key, keyFor(a, true)), tileHash(key, keyFor(b, true)));
 
     const std::vector<Map16Tile> tiles = {a, b};
-    EXPECT_EQ(findDuplicatesHashedWith(tiles, true, key)->tilesWithDuplicates, 0);
+    EXPECT_EQ(findDuplicatesHashedWith(test::tilesOf(tiles, true), key)->tilesWithDuplicates, 0);
     // Without the 'Acts like' values the two are one tile.
-    EXPECT_EQ(findDuplicatesHashedWith(tiles, false, key)->tilesWithDuplicates, 1);
+    EXPECT_EQ(findDuplicatesHashedWith(test::tilesOf(tiles, false), key)->tilesWithDuplicates, 1);
 }
 
 // Under a key of nothing but zeros every tile hashes alike, so every tile
@@ -75,9 +82,9 @@ TEST(TileHash, EveryComparedByteTellsTilesApart) {
         } else {
             flipped.actsLike = static_cast<std::uint16_t>(actsLike ^ (0x80U << (8 * (byte - 8))));
         }
-        EXPECT_FALSE(keyOf(original, true) == keyOf(flipped, true)) << "byte " << byte;
+        EXPECT_FALSE(keyFor(original, true) == keyFor(flipped, true)) << "byte " << byte;
         const std::vector<Map16Tile> tiles = {original, flipped, original};
-        const DuplicateSearch search = std::move(*findDuplicatesHashedWith(tiles, true, zeros));
+        const DuplicateSearch search = std::move(*findDuplicatesHashedWith(test::tilesOf(tiles, true), zeros));
         EXPECT_EQ(listOf(search, 0), std::vector<TileNumber>{2}) << "byte " << byte;
         EXPECT_EQ(listOf(search, 1), std::vector<TileNumber>{}) << "byte " << byte;
     }
@@ -117,7 +124,7 @@ std::size_t mostSharingTheirTopBits(const std::vector<Map16Tile>& tiles, const H
     std::map<std::uint64_t, std::size_t> counts;
     std::size_t most = 0;
     for (const Map16Tile& tile : tiles) {
-        most = std::max(most, ++counts[topBits(tileHash(key, keyOf(tile, false)), bits)]);
+        most = std::max(most, ++counts[topBits(tileHash(key, keyFor(tile, false)), bits)]);
     }
     return most;
 }
@@ -135,7 +142,7 @@ TEST(TileHash, TilesMadeForOneKeyDoNotPileUpUnderTheSearchsOwn) {
     ASSERT_EQ(tiles.size(), COUNT);
     std::vector<std::uint64_t> distinct;
     for (const Map16Tile& tile : tiles) {
-        distinct.push_back(keyOf(tile, false).words);
+        distinct.push_back(keyFor(tile, false).words);
     }
     std::sort(distinct.begin(), distinct.end());
     ASSERT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end()) << "the crafted tiles are not distinct";

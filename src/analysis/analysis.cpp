@@ -17,7 +17,8 @@ constexpr std::uint64_t RUN_OVERHEAD = std::uint64_t{1} << 20;
 // Whether the whole analysis of `tileCount` tiles fits in the memory left.
 bool fitsIn(std::optional<std::uint64_t> memoryLeft, TileNumber tileCount) {
     const std::uint64_t needed =
-        static_cast<std::uint64_t>(tileCount) * sizeof(Map16Tile) + searchMemory(tileCount) + RUN_OVERHEAD;
+        static_cast<std::uint64_t>(tileCount) * (sizeof(std::uint64_t) + sizeof(std::uint16_t)) +
+        searchMemory(tileCount) + RUN_OVERHEAD;
     return !memoryLeft || needed <= *memoryLeft;
 }
 
@@ -47,7 +48,7 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
     }
 
     onStage(Stage::searching);
-    const Expected<DuplicateSearch> search = parts.search(tiles->all(), tiles->actsLikeLoaded);
+    const Expected<DuplicateSearch> search = parts.search(*tiles);
     if (!search) {
         return search.ending();
     }

@@ -1,7 +1,7 @@
 #include "map16/map16.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cstddef>
 #include <limits>
 #include <utility>
@@ -15,20 +15,26 @@ namespace tilesift {
 namespace {
 
 constexpr std::size_t TILE_BYTES = 8;
-constexpr std::size_t ACTS_LIKE_BYTES = 2;
 
-// Tiles read per block: large enough that reading costs no more than
-// copying the file, small enough to stay in the cache.
-constexpr std::size_t TILES_PER_BLOCK = 4096;
-
-std::uint16_t littleEndianWord(const unsigned char* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-bool readExactly(std::istream& file, unsigned char* buffer, std::size_t count) {
-    const auto wanted = static_cast<std::streamsize>(count);
-    file.read(reinterpret_cast<char*>(buffer), wanted);
-    return file.gcount() == wanted;
+// Reads `count` values of the file's, each stored low byte first, straight
+// into `values`; false when the file delivers fewer bytes.
+template <typename Value>
+bool readExactly(std::istream& file, Value* values, std::size_t count) {
+    const auto wanted = static_cast<std::streamsize>(count * sizeof(Value));
+    file.read(reinterpret_cast<char*>(values), wanted);
+    if (file.gcount() != wanted) {
+        return false;
+    }
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Value swapped = 0;
+            for (std::size_t k = 0; k < sizeof(Value); ++k) {
+                swapped = static_cast<Value>(swapped << 8 | ((values[i] >> (8 * k)) & 0xFF));
+            }
+            values[i] = swapped;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -77,9 +83,13 @@ Expected<Map16File> openMap16File(std::string_view path, TileNumber firstTile, c
 }
 
 Expected<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded) {
+    const auto count = static_cast<std::size_t>(tileCount);
     Map16Tiles tiles;
-    tiles.records = tryAllocate<Map16Tile>(static_cast<std::size_t>(tileCount));
-    if (!tiles.records) {
+    tiles.bytes = tryAllocate<std::uint64_t>(count);
+    if (actsLikeLoaded) {
+        tiles.actsLike = tryAllocate<std::uint16_t>(count);
+    }
+    if (!tiles.bytes || (actsLikeLoaded && !tiles.actsLike)) {
         return Outcome::notEnoughMemory;
     }
     tiles.tileCount = tileCount;
@@ -88,24 +98,11 @@ Expected<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded) {
 }
 
 Expected<Done> loadTiles(std::istream& map16File, std::istream* actsLikeFile, Map16Tiles& tiles) {
-    const bool withActsLike = tiles.actsLikeLoaded;
-    const std::span<Map16Tile> all = tiles.all();
-    std::array<unsigned char, TILES_PER_BLOCK * TILE_BYTES> words{};
-    std::array<unsigned char, TILES_PER_BLOCK * ACTS_LIKE_BYTES> actsLike{};
-    for (std::size_t first = 0; first < all.size(); first += TILES_PER_BLOCK) {
-        const std::span<Map16Tile> block = all.subspan(first, std::min(TILES_PER_BLOCK, all.size() - first));
-        if (!readExactly(map16File, words.data(), block.size() * TILE_BYTES) ||
-            (withActsLike && (actsLikeFile == nullptr ||
-                              !readExactly(*actsLikeFile, actsLike.data(), block.size() * ACTS_LIKE_BYTES)))) {
-            return Outcome::readCutShort;
-        }
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            Map16Tile& tile = block[i];
-            for (std::size_t k = 0; k < tile.words.size(); ++k) {
-                tile.words[k] = littleEndianWord(&words[i * TILE_BYTES + 2 * k]);
-            }
-            tile.actsLike = withActsLike ? littleEndianWord(&actsLike[i * ACTS_LIKE_BYTES]) : 0;
-        }
+    const auto count = static_cast<std::size_t>(tiles.tileCount);
+    if (!readExactly(map16File, tiles.bytes.get(), count) ||
+        (tiles.actsLikeLoaded &&
+         (actsLikeFile == nullptr || !readExactly(*actsLikeFile, tiles.actsLike.get(), count)))) {
+        return Outcome::readCutShort;
     }
     return DONE;
 }

@@ -56,13 +56,12 @@ std::uint32_t tagOf(std::uint64_t hash) {
 
 // The slot that holds the head of the group of `key`, whose hash is
 // `hash`, or the free slot where that head belongs.
-Slot& slotFor(HeadTable& table, std::span<const Map16Tile> tiles, bool actsLikeLoaded, const TileKey& key,
-              std::uint64_t hash) {
+Slot& slotFor(HeadTable& table, const Map16Tiles& tiles, const TileKey& key, std::uint64_t hash) {
     const std::uint32_t tag = tagOf(hash);
     std::size_t slot = homeSlot(table, hash);
     while (table.slots[slot].headAfter != 0 &&
            (table.slots[slot].tag != tag ||
-            keyOf(tiles[static_cast<std::size_t>(table.slots[slot].headAfter - 1)], actsLikeLoaded) != key)) {
+            keyOf(tiles, static_cast<std::size_t>(table.slots[slot].headAfter - 1)) != key)) {
         slot = slot + 1 == table.slots.size() ? 0 : slot + 1;
     }
     return table.slots[slot];
@@ -71,9 +70,10 @@ Slot& slotFor(HeadTable& table, std::span<const Map16Tile> tiles, bool actsLikeL
 // For every tile t, the lowest-numbered tile equal to it (t itself when
 // none comes earlier) into headOf[t]; for every head h, the number of
 // later tiles equal to it into listSizes[h].
-bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, const HashKey& hashKey,
-               std::span<TileNumber> headOf, std::span<TileNumber> listSizes) {
-    std::optional<HeadTable> table = makeHeadTable(tiles.size());
+bool findHeads(const Map16Tiles& tiles, const HashKey& hashKey, std::span<TileNumber> headOf,
+               std::span<TileNumber> listSizes) {
+    const auto count = static_cast<std::size_t>(tiles.tileCount);
+    std::optional<HeadTable> table = makeHeadTable(count);
     if (!table) {
         return false;
     }
@@ -81,13 +81,13 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, const Hash
     // fetched: tile u's at hashes[u % PREFETCH_DISTANCE]. Kept rather than
     // made again when the tile's turn comes.
     std::array<std::uint64_t, PREFETCH_DISTANCE> hashes{};
-    for (std::size_t u = 0; u < std::min(PREFETCH_DISTANCE, tiles.size()); ++u) {
-        hashes[u] = tileHash(hashKey, keyOf(tiles[u], actsLikeLoaded));
+    for (std::size_t u = 0; u < std::min(PREFETCH_DISTANCE, count); ++u) {
+        hashes[u] = tileHash(hashKey, keyOf(tiles, u));
     }
-    for (std::size_t t = 0; t < tiles.size(); ++t) {
+    for (std::size_t t = 0; t < count; ++t) {
         const std::uint64_t hash = hashes[t % PREFETCH_DISTANCE];
-        if (t + PREFETCH_DISTANCE < tiles.size()) {
-            const std::uint64_t ahead = tileHash(hashKey, keyOf(tiles[t + PREFETCH_DISTANCE], actsLikeLoaded));
+        if (t + PREFETCH_DISTANCE < count) {
+            const std::uint64_t ahead = tileHash(hashKey, keyOf(tiles, t + PREFETCH_DISTANCE));
             __builtin_prefetch(&table->slots[homeSlot(*table, ahead)]);
             hashes[t % PREFETCH_DISTANCE] = ahead;
         }
@@ -95,17 +95,21 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, const Hash
         // the tile it names, which that tile is compared with when the tags
         // match, so that a table larger than the cache does not wait on
         // those tiles either.
-        if (t + PREFETCH_DISTANCE / 2 < tiles.size()) {
+        if (t + PREFETCH_DISTANCE / 2 < count) {
             const Slot& halfway =
                 table->slots[homeSlot(*table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
-            __builtin_prefetch(&tiles[static_cast<std::size_t>(std::max(halfway.headAfter - 1, 0))]);
+            const auto named = static_cast<std::size_t>(std::max(halfway.headAfter - 1, 0));
+            __builtin_prefetch(&tiles.bytes[named]);
+            if (tiles.actsLikeLoaded) {
+                __builtin_prefetch(&tiles.actsLike[named]);
+            }
         }
-        const TileKey key = keyOf(tiles[t], actsLikeLoaded);
+        const TileKey key = keyOf(tiles, t);
         // Whether a tile repeats an earlier one is what a file with many
         // duplicates makes unpredictable, so neither case takes a branch: a
         // free slot takes the tile as its head, and rewriting a taken slot
         // with its own tag and head changes nothing.
-        Slot& found = slotFor(*table, tiles, actsLikeLoaded, key, hash);
+        Slot& found = slotFor(*table, tiles, key, hash);
         const TileNumber head = found.headAfter == 0 ? static_cast<TileNumber>(t) : found.headAfter - 1;
         found = Slot{tagOf(hash), head + 1};
         headOf[t] = head;
@@ -116,13 +120,12 @@ bool findHeads(std::span<const Map16Tile> tiles, bool actsLikeLoaded, const Hash
 
 }  // namespace
 
-Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded) {
-    return findDuplicatesHashedWith(tiles, actsLikeLoaded, randomHashKey());
+Expected<DuplicateSearch> findDuplicates(const Map16Tiles& tiles) {
+    return findDuplicatesHashedWith(tiles, randomHashKey());
 }
 
-Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> tiles, bool actsLikeLoaded,
-                                                   const HashKey& hashKey) {
-    const std::size_t count = tiles.size();
+Expected<DuplicateSearch> findDuplicatesHashedWith(const Map16Tiles& tiles, const HashKey& hashKey) {
+    const auto count = static_cast<std::size_t>(tiles.tileCount);
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
     lists.tileCount = static_cast<TileNumber>(count);
@@ -136,7 +139,7 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> ti
 
     // The size of each list h goes to start[h + 1], zero to begin with;
     // summing them up then makes start[h] the place where list h begins.
-    if (!findHeads(tiles, actsLikeLoaded, hashKey, headOf, start.subspan(1))) {
+    if (!findHeads(tiles, hashKey, headOf, start.subspan(1))) {
         return Outcome::notEnoughMemory;
     }
     for (std::size_t h = 1; h <= count; ++h) {

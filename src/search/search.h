@@ -32,22 +32,21 @@ struct DuplicateSearch {
 };
 
 // Groups the equal tiles in time and memory linear in the tile count. Two
-// tiles are equal when their 8 bytes are and, when `actsLikeLoaded`, their
-// 'Acts like' values too. notEnoughMemory when there is not enough memory.
+// tiles are equal when their 8 bytes are and, when their 'Acts like'
+// values were loaded, those too. notEnoughMemory when there is not enough memory.
 // The tiles are hashed with a key drawn afresh from the system's random
 // source, so that no file can be made to slow the search down.
-Expected<DuplicateSearch> findDuplicates(std::span<const Map16Tile> tiles, bool actsLikeLoaded);
+Expected<DuplicateSearch> findDuplicates(const Map16Tiles& tiles);
 
 // The same with the hash's key given (tile_hash.h), for tests that need
 // tiles whose hashes are equal.
-Expected<DuplicateSearch> findDuplicatesHashedWith(std::span<const Map16Tile> tiles, bool actsLikeLoaded,
-                                                   const HashKey& hashKey);
+Expected<DuplicateSearch> findDuplicatesHashedWith(const Map16Tiles& tiles, const HashKey& hashKey);
 
 // The most memory findDuplicates takes for `tileCount` tiles.
 std::uint64_t searchMemory(TileNumber tileCount);
 
 // How a whole analysis searches: findDuplicates, or a stand-in.
-using SearchFunction = std::function<Expected<DuplicateSearch>(std::span<const Map16Tile> tiles, bool actsLikeLoaded)>;
+using SearchFunction = std::function<Expected<DuplicateSearch>(const Map16Tiles& tiles)>;
 
 // The later tiles equal to tile `tile`, ascending; empty unless `tile`
 // heads a group.

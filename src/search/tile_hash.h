@@ -19,8 +19,8 @@ struct TileKey {
     std::uint16_t actsLike;
 };
 
-inline TileKey keyOf(const Map16Tile& tile, bool actsLikeLoaded) {
-    return {std::bit_cast<std::uint64_t>(tile.words), actsLikeLoaded ? tile.actsLike : std::uint16_t{0}};
+inline TileKey keyOf(const Map16Tiles& tiles, std::size_t t) {
+    return {tiles.bytes[t], tiles.actsLikeLoaded ? tiles.actsLike[t] : std::uint16_t{0}};
 }
 
 inline bool operator==(const TileKey& a, const TileKey& b) {
