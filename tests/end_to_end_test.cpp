@@ -152,11 +152,23 @@ void makeFifo(const fs::path& path) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
 }
 
-// A character device like /dev/null; making one takes root's rights.
-void makeNullDevice(const fs::path& path) {
-    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+// Character devices of the test's own, in its folder, so that a faulty
+// tool that wrote to one would not write to one the system needs. Making
+// one takes root's rights.
+void makeDevice(const fs::path& path, dev_t kind) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, kind) != 0) {
         GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
     }
+}
+
+// Like /dev/null: reads as empty, takes any write.
+void makeNullDevice(const fs::path& path) {
+    makeDevice(path, makedev(1, 3));
+}
+
+// Like /dev/zero: reads as zeros without end.
+void makeZeroDevice(const fs::path& path) {
+    makeDevice(path, makedev(1, 5));
 }
 
 // A small file system of its own, filled up, where the tool's user may
@@ -240,6 +252,13 @@ struct RunCase {
     // text; every other entry stays as it was.
     std::vector<std::pair<std::string, std::string>> written{};
     Clock::duration within{};  // when not zero, the run ends sooner than this
+    // A run stopped on its way (where programs can be traced; skipped
+    // elsewhere): at the exit of the first system call that `stopAt` picks,
+    // `whileStopped` changes the folder or signals the tool, which then
+    // goes on. Every entry but those written is then expected as it is at
+    // that moment.
+    SystemCallPick stopAt{};
+    std::function<void(const fs::path& folder, const StartedProgram& tool)> whileStopped{};
 };
 
 class ToolRun : public testing::TestWithParam<RunCase> {};
@@ -269,17 +288,39 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
     if (small && small->mounted()) {
         ASSERT_NO_FATAL_FAILURE(small->fill());
     }
-    auto expected = folderContents(folder.path());
-    for (const auto& [name, text] : param.written) {
-        expected[name] = "file: " + asWritten(withFolder(text, folder.path()));
+    if (param.stopAt) {
+        if (const std::string why = tracingUnavailable(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        limits.traced = true;
     }
+    const auto expectedNow = [&] {
+        auto contents = folderContents(folder.path());
+        for (const auto& [name, text] : param.written) {
+            contents[name] = "file: " + asWritten(withFolder(text, folder.path()));
+        }
+        return contents;
+    };
+    auto expected = expectedNow();
     std::vector<std::string> command = toolUnderTest().command;
     for (const std::string& argument : param.arguments) {
         command.push_back(withFolder(argument, folder.path()));
     }
 
     const Clock::time_point start = Clock::now();
-    const ProgramRun run = runProgram(command, folder.path(), withFolder(param.typed, folder.path()), limits);
+    FileStreams streams(withFolder(param.typed, folder.path()));
+    StartedProgram tool(command, folder.path(), streams, limits);
+    if (param.stopAt) {
+        ASSERT_TRUE(tool.runUntilSystemCall(param.stopAt)) << "the run ended before the call it was to stop at:\n"
+                                                           << streams.console() << streams.errors();
+        param.whileStopped(folder.path(), tool);
+        expected = expectedNow();
+        tool.letGo();
+    }
+    ProgramRun run;
+    run.status = tool.wait();
+    run.console = streams.console();
+    run.errors = streams.errors();
     const Clock::duration took = Clock::now() - start;
 
     const std::string console = asWritten(withFolder(param.console, folder.path()));
@@ -765,28 +806,26 @@ INSTANTIATE_TEST_SUITE_P(ReportWriteFailure, ToolRun,
                                                  .console = BANNER + PROMPT + NOT_WRITTEN + closing()}),
                          testing::PrintToStringParamName());
 
-// A file that delivers fewer bytes than its size promises: the kernel's
-// attribute files give their size as a whole page and hold a few bytes.
-void promisesMoreThanItHolds(const fs::path&) {
-    const std::string shortFile = "/sys/kernel/uevent_seqnum";
-    std::error_code error;
-    if (fs::file_size(shortFile, error) != 4096 || error) {
-        GTEST_SKIP() << shortFile << " does not promise 4096 bytes here";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(ShortFile, ToolRun,
-                         testing::Values(RunCase{.name = "EndsTheRunWithoutASearch",
-                                                 .makeFiles = promisesMoreThanItHolds,
-                                                 .typed = "/sys/kernel/uevent_seqnum\n",
-                                                 .console = BANNER + PROMPT + G_NOT_FOUND +
-                                                            "  Reading Map16 data...\n" +
-                                                            "  Error: The file cannot be read.\n" + closing()}),
-                         testing::PrintToStringParamName());
+// A file that delivers fewer bytes than its size promised: 4096 bytes when
+// the tool measures it, cut to half of that right after.
+INSTANTIATE_TEST_SUITE_P(
+    ShortFile, ToolRun,
+    testing::Values(RunCase{
+        .name = "EndsTheRunWithoutASearch",
+        .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+        .makeFiles = Files{.files = {{"short.bin", std::string(4096, 'x')}}},
+        .typed = "short.bin\n",
+        .console = BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" + "  Error: The file cannot be read.\n" +
+                   closing(),
+        .stopAt = [](const SystemCallExit& call) { return measuredFileEndingIn(call, "/short.bin"); },
+        .whileStopped = [](const fs::path& folder,
+                           const StartedProgram&) { fs::resize_file(folder / "short.bin", 2048); }}),
+    testing::PrintToStringParamName());
 
 // Files that are not regular files are turned away at once, where they
 // stand: a FIFO would hold the tool up until a writer or reader came, a
-// device reads as empty and takes any report. Windows names a device its
+// device reads as empty or without end and takes any report. The devices
+// are the test's own (makeDevice). Windows names a device its
 // own way; there are no FIFOs there.
 RunCase specialFile(std::string name, std::function<void(const fs::path& folder)> makeFiles, const std::string& typed,
                     const std::string& console, const std::string& report = "",
@@ -810,7 +849,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "FifoAsMap16File", [](const fs::path& folder) { makeFifo(folder / "fifo.bin"); }, "fifo.bin",
                         CANNOT_READ + PROMPT),
                     specialFile(
-                        "DeviceAsMap16File", [](const fs::path&) {}, "/dev/zero", CANNOT_READ + PROMPT),
+                        "DeviceAsMap16File", [](const fs::path& folder) { makeZeroDevice(folder / "zero.bin"); },
+                        "zero.bin", CANNOT_READ + PROMPT),
                     specialFile(
                         "FifoAsCompanion",
                         [](const fs::path& folder) {
@@ -819,9 +859,13 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "tiles.bin", REPORTED, "tiles.txt"),
                     // Empty, as an empty Map16 file's companion must be, but no file.
-                    specialFile("DeviceAsCompanion",
-                                Files{.files = {{"empty.bin", ""}}, .links = {{"emptyG.bin", "/dev/null"}}},
-                                "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES),
+                    specialFile(
+                        "DeviceAsCompanion",
+                        [](const fs::path& folder) {
+                            Files{.files = {{"empty.bin", ""}}, .links = {{"emptyG.bin", "device"}}}(folder);
+                            makeNullDevice(folder / "device");
+                        },
+                        "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES),
                     specialFile(
                         "FifoAsReport",
                         [](const fs::path& folder) {
@@ -829,8 +873,6 @@ INSTANTIATE_TEST_SUITE_P(
                             makeFifo(folder / "tiles.txt");
                         },
                         "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED),
-                    // A device of the test's own, so that a tool that replaced it would
-                    // not replace one the system needs.
                     specialFile(
                         "DeviceAsReport",
                         [](const fs::path& folder) {

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -125,6 +126,9 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
             (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
             _exit(127);
         }
+        if (limits.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(127);
+        }
         alarm(limits.seconds);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -157,6 +161,29 @@ bool StartedProgram::running() {
 void StartedProgram::sendSignal(int signal) const {
     if (pid_ > 0 && !ended_) {
         kill(pid_, signal);
+    }
+}
+
+bool StartedProgram::runUntilSystemCall(const SystemCallPick& stopsAt) {
+    if (pid_ <= 0 || ended_) {
+        return false;
+    }
+    if (traceUntil(pid_, stopsAt, status_)) {
+        return true;
+    }
+    // Ended, and reaped; or not to be traced any more, and then not to be
+    // left stopped.
+    if (!WIFEXITED(status_) && !WIFSIGNALED(status_)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+    ended_ = true;
+    return false;
+}
+
+void StartedProgram::letGo() const {
+    if (pid_ > 0 && !ended_) {
+        stopTracing(pid_);
     }
 }
 

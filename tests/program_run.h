@@ -8,8 +8,9 @@
 //   PipeStreams     pipes whose other ends the test holds;
 //   PseudoTerminal  (terminal.h) a terminal of the program's own session.
 //
-// The limits (file size, memory, the kill timer, the user) apply the same
-// way whichever streams a program has.
+// The limits (file size, memory, the kill timer, the user) and how the
+// program starts (traced or not) apply the same way whichever
+// streams a program has.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "system_calls.h"
 #include "test_files.h"
 
 namespace tilesift::test {
@@ -37,6 +39,7 @@ struct RunLimits {
     rlim_t memory = RLIM_INFINITY;                // address space; allocations beyond it fail
     unsigned seconds = 10;                        // a program still running then is killed
     bool unprivileged = false;                    // started by root, runs as the user nobody
+    bool traced = false;                          // held at its start for runUntilSystemCall (system_calls.h)
 };
 
 // The runs on files of 2^20 and 2^23 tiles: a report lists up to about
@@ -145,7 +148,15 @@ public:
 
     bool running();
 
+    pid_t pid() const { return pid_; }
+
     void sendSignal(int signal) const;
+
+    // A program started traced (RunLimits::traced): runs it until the exit
+    // of the first system call that `stopsAt` picks, and leaves it stopped
+    // there; false when it ended before. letGo lets it go on, untraced.
+    bool runUntilSystemCall(const SystemCallPick& stopsAt);
+    void letGo() const;
 
     // Waits for it to end, as long as its kill timer lets it run; how it
     // ended: "exit status 0", "killed by signal 9".
