@@ -10,6 +10,7 @@
 // console that goes away.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +33,7 @@
 #include "named_cases.h"
 #include "program_run.h"
 #include "support/expected_texts.h"
+#include "system_calls.h"
 #include "test_files.h"
 #include "tool_under_test.h"
 
@@ -255,8 +257,8 @@ struct RunCase {
     // A run stopped on its way (where programs can be traced; skipped
     // elsewhere): at the exit of the first system call that `stopAt` picks,
     // `whileStopped` changes the folder or signals the tool, which then
-    // goes on. Every entry but those written is then expected as it is at
-    // that moment.
+    // goes on. The entries there before the run, but those written, are
+    // then expected as they are at that moment.
     SystemCallPick stopAt{};
     std::function<void(const fs::path& folder, const StartedProgram& tool)> whileStopped{};
 };
@@ -294,14 +296,14 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
         }
         limits.traced = true;
     }
-    const auto expectedNow = [&] {
-        auto contents = folderContents(folder.path());
+    // The entries of the folder `contents`, with the files the run writes.
+    const auto withWritten = [&](std::map<std::string, std::string> contents) {
         for (const auto& [name, text] : param.written) {
             contents[name] = "file: " + asWritten(withFolder(text, folder.path()));
         }
         return contents;
     };
-    auto expected = expectedNow();
+    auto expected = withWritten(folderContents(folder.path()));
     std::vector<std::string> command = toolUnderTest().command;
     for (const std::string& argument : param.arguments) {
         command.push_back(withFolder(argument, folder.path()));
@@ -314,7 +316,11 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
         ASSERT_TRUE(tool.runUntilSystemCall(param.stopAt)) << "the run ended before the call it was to stop at:\n"
                                                            << streams.console() << streams.errors();
         param.whileStopped(folder.path(), tool);
-        expected = expectedNow();
+        // What was there before the run, as the test has left it; nothing
+        // the tool has made so far.
+        auto now = folderContents(folder.path());
+        std::erase_if(now, [&](const auto& entry) { return !expected.contains(entry.first); });
+        expected = withWritten(now);
         tool.letGo();
     }
     ProgramRun run;
@@ -908,6 +914,27 @@ INSTANTIATE_TEST_SUITE_P(
                     Files{.files = {{"small/reports/many.txt", "the previous report"}, {"many.bin", fortyPairs()}},
                           .links = {{"small/many.bin", "../many.bin"}, {"small/many.txt", "reports/many.txt"}}})),
     testing::PrintToStringParamName());
+
+// A signal that ends the tool the moment its draft has been made, before
+// it writes a byte: the draft goes with it, and the previous report stays
+// as it was.
+RunCase endedAsTheDraftIsMade(std::string name, int signal) {
+    return RunCase{.name = std::move(name),
+                   .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+                   .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}},
+                   .typed = "tiles.bin\n",
+                   .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + "  Creating output file...\n",
+                   .status = "killed by signal " + std::to_string(signal),
+                   .stopAt = [](const SystemCallExit& call) { return createdFileEndingIn(call, ".tilesift-tmp"); },
+                   .whileStopped = [signal](const fs::path&, const StartedProgram& tool) { tool.sendSignal(signal); }};
+}
+
+INSTANTIATE_TEST_SUITE_P(EndedAsTheDraftIsMade, ToolRun,
+                         testing::Values(endedAsTheDraftIsMade("Interrupt", SIGINT),
+                                         endedAsTheDraftIsMade("Terminate", SIGTERM),
+                                         endedAsTheDraftIsMade("HangUp", SIGHUP),
+                                         endedAsTheDraftIsMade("Quit", SIGQUIT)),
+                         testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // What a row cannot say.
