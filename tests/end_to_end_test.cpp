@@ -150,6 +150,31 @@ void writeLongestPath(const fs::path& folder) {
 const std::string OVER_THE_LIMIT =
     std::string(200, 'x') + "/" + std::string(200, 'y') + "/" + std::string(95, 'z') + ".bin";
 
+// A path of 500 characters and `bytes` bytes (2000 at most within the
+// limits), through seven folders: four-byte characters, '/', ".bin", and
+// bytes that continue the first character of the file's name. Not UTF-8,
+// so that it is as many bytes as it is.
+std::string pathOfFourByteCharacters(std::size_t bytes) {
+    const std::string character = "\xF0\x9F\x98\x80";
+    std::string path;
+    for (int folder = 0; folder < 7; ++folder) {
+        for (int c = 0; c < 63; ++c) {
+            path += character;
+        }
+        path += '/';
+    }
+    std::string name;
+    for (int c = 0; c < 48; ++c) {
+        name += character;
+    }
+    name += ".bin";
+    name.insert(character.size(), std::string(bytes - path.size() - name.size(), '\x80'));
+    return path + name;
+}
+
+const std::string TWO_THOUSAND_BYTES = pathOfFourByteCharacters(2000);
+const std::string TWO_THOUSAND_AND_ONE_BYTES = pathOfFourByteCharacters(2001);
+
 void makeFifo(const fs::path& path) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
 }
@@ -656,6 +681,19 @@ INSTANTIATE_TEST_SUITE_P(
                 .typed = "\"q.bin\n",
                 .console = BANNER + PROMPT + REPORTED + closing(),
                 .written = {{"\"q.txt", twoEqualTilesReport("\"q.bin")}}},
+        // The longest path in bytes that the limits let through, and one
+        // byte more; the file is there either way.
+        RunCase{.name = "TwoThousandBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_BYTES, TWO_EQUAL_TILES}}},
+                .typed = "\"" + TWO_THOUSAND_BYTES + "\"\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{TWO_THOUSAND_BYTES.substr(0, 1997) + "txt", twoEqualTilesReport(TWO_THOUSAND_BYTES)}}},
+        RunCase{.name = "TwoThousandAndOneBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_AND_ONE_BYTES, TWO_EQUAL_TILES}}},
+                .typed = "\"" + TWO_THOUSAND_AND_ONE_BYTES + "\"\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + closing()},
         RunCase{.name = "TwoOnOneLineFirstGoodIsUsed",
                 .makeFiles = Files{.files = {{"My Hacks/a.bin", TWO_EQUAL_TILES}, {"My Hacks/b.bin", TWO_EQUAL_TILES}}},
                 .typed = "\"My Hacks/missing.bin\" \"My Hacks/a.bin\" \"My Hacks/b.bin\"\n",
@@ -678,99 +716,113 @@ const std::string CLOSING_WITHOUT_PAUSE = "\n ";
 
 INSTANTIATE_TEST_SUITE_P(
     PathArguments, ToolRun,
-    testing::Values(RunCase{.name = "OnePath",
-                            .makeFiles = TILES,
-                            .arguments = {"tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + closing(),
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "RefusedThenGood",
-                            .makeFiles = TILES,
-                            .arguments = {"missing.bin", "tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") +
-                                       REPORTED + closing(),
-                            .status = "exit status 1",
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "GoodThenNoDuplicates",
-                            .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}},
-                            .arguments = {"tiles.bin", "empty.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") +
-                                       G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing(),
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "WrongFormatLast",
-                            .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES},
-                                                         {"twelve.bin", std::string(12, 'a')}}},
-                            .arguments = {"tiles.bin", "twelve.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") +
-                                       WRONG_FORMAT + closing(),
-                            .status = "exit status 1",
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "WithSpaces",
-                            .makeFiles = Files{.files = {{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"My Hacks/level 1.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + closing(),
-                            .written = {{"My Hacks/level 1.txt", twoEqualTilesReport("My Hacks/level 1.bin")}}},
-                    RunCase{.name = "OutsideAscii",
-                            .makeFiles = Files{.files = {{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + closing(),
-                            .written = {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt",
-                                         twoEqualTilesReport("J\u00fcrgen \u30bf\u30a4\u30eb.bin")}}},
-                    // Quotes in an argument are the file name's own.
-                    RunCase{.name = "QuotesAreNotRemoved",
-                            .makeFiles = TILES,
-                            .arguments = {"\"tiles.bin\""},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + closing(),
-                            .status = "exit status 1"},
-                    RunCase{.name = "Folder",
-                            .makeFiles = Files{.folders = {"somedir.bin"}},
-                            .arguments = {"somedir.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("somedir.bin") + CANNOT_READ + closing(),
-                            .status = "exit status 1"},
-                    // The file is there: only the limit refuses it.
-                    RunCase{.name = "OverTheLimit",
-                            .makeFiles = Files{.files = {{OVER_THE_LIMIT, TWO_EQUAL_TILES}}},
-                            .arguments = {OVER_THE_LIMIT},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + closing(),
-                            .status = "exit status 1"},
-                    RunCase{.name = "ReportNotCreated",
-                            .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH +
-                                       REPORT_NOT_CREATED + closing(),
-                            .status = "exit status 1"},
-                    RunCase{.name = "NoPauseWithAPath",
-                            .makeFiles = TILES,
-                            .arguments = {"--no-pause", "tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "NoPauseWithoutAPathAsksForOne",
-                            .makeFiles = TILES,
-                            .arguments = {"--no-pause"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + PROMPT + REPORTED + CLOSING_WITHOUT_PAUSE,
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "NoPathAsksForOne",
-                            .makeFiles = TILES,
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + PROMPT + REPORTED + closing(),
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "DashDashBeforeAPathThatLooksLikeAnOption",
-                            .makeFiles = Files{.files = {{"-odd.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"--no-pause", "--", "-odd.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
-                            .written = {{"-odd.txt", twoEqualTilesReport("-odd.bin")}}}),
+    testing::Values(
+        RunCase{.name = "OnePath",
+                .makeFiles = TILES,
+                .arguments = {"tiles.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{
+            .name = "RefusedThenGood",
+            .makeFiles = TILES,
+            .arguments = {"missing.bin", "tiles.bin"},
+            .typed = "tiles.bin\n",
+            .console = BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") + REPORTED + closing(),
+            .status = "exit status 1",
+            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "GoodThenNoDuplicates",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}},
+                .arguments = {"tiles.bin", "empty.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") + G_NOT_FOUND +
+                           READ_AND_SEARCH + NO_DUPLICATES + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "WrongFormatLast",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"twelve.bin", std::string(12, 'a')}}},
+                .arguments = {"tiles.bin", "twelve.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") + WRONG_FORMAT +
+                           closing(),
+                .status = "exit status 1",
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "WithSpaces",
+                .makeFiles = Files{.files = {{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"My Hacks/level 1.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + closing(),
+                .written = {{"My Hacks/level 1.txt", twoEqualTilesReport("My Hacks/level 1.bin")}}},
+        RunCase{.name = "OutsideAscii",
+                .makeFiles = Files{.files = {{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + closing(),
+                .written = {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt",
+                             twoEqualTilesReport("J\u00fcrgen \u30bf\u30a4\u30eb.bin")}}},
+        // Quotes in an argument are the file name's own.
+        RunCase{.name = "QuotesAreNotRemoved",
+                .makeFiles = TILES,
+                .arguments = {"\"tiles.bin\""},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        RunCase{.name = "Folder",
+                .makeFiles = Files{.folders = {"somedir.bin"}},
+                .arguments = {"somedir.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("somedir.bin") + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        // The file is there: only the limit refuses it.
+        RunCase{.name = "OverTheLimit",
+                .makeFiles = Files{.files = {{OVER_THE_LIMIT, TWO_EQUAL_TILES}}},
+                .arguments = {OVER_THE_LIMIT},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        RunCase{.name = "TwoThousandBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_BYTES, TWO_EQUAL_TILES}}},
+                .arguments = {TWO_THOUSAND_BYTES},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath(TWO_THOUSAND_BYTES) + REPORTED + closing(),
+                .written = {{TWO_THOUSAND_BYTES.substr(0, 1997) + "txt", twoEqualTilesReport(TWO_THOUSAND_BYTES)}}},
+        RunCase{.name = "TwoThousandAndOneBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_AND_ONE_BYTES, TWO_EQUAL_TILES}}},
+                .arguments = {TWO_THOUSAND_AND_ONE_BYTES},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath(TWO_THOUSAND_AND_ONE_BYTES) + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        RunCase{
+            .name = "ReportNotCreated",
+            .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
+            .arguments = {"tiles.bin"},
+            .typed = "tiles.bin\n",
+            .console = BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + closing(),
+            .status = "exit status 1"},
+        RunCase{.name = "NoPauseWithAPath",
+                .makeFiles = TILES,
+                .arguments = {"--no-pause", "tiles.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "NoPauseWithoutAPathAsksForOne",
+                .makeFiles = TILES,
+                .arguments = {"--no-pause"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + CLOSING_WITHOUT_PAUSE,
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "NoPathAsksForOne",
+                .makeFiles = TILES,
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "DashDashBeforeAPathThatLooksLikeAnOption",
+                .makeFiles = Files{.files = {{"-odd.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"--no-pause", "--", "-odd.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                .written = {{"-odd.txt", twoEqualTilesReport("-odd.bin")}}}),
     testing::PrintToStringParamName());
 
 // Options that end the run before any file: nothing on the console but
