@@ -27,17 +27,21 @@ struct KeyCase {
 };
 
 // The tool started on a terminal, and what the terminal has shown.
+template <class Terminal = PseudoTerminal>
 struct ToolOnTerminal {
+    explicit ToolOnTerminal(const RunLimits& limits = {}) : tool{{TILESIFT_PROGRAM}, folder.path(), terminal, limits} {}
+
     TempDir folder;
-    PseudoTerminal terminal;
+    Terminal terminal;
     std::string settingsBefore = terminal.settings();
-    StartedProgram tool{{TILESIFT_PROGRAM}, folder.path(), terminal};
+    StartedProgram tool;
     std::string shown;
 };
 
 // Types the name of an empty Map16 file at the prompt, with `typedAhead`
 // after it, and waits for the pause.
-testing::AssertionResult reachThePause(ToolOnTerminal& run, const std::string& typedAhead = "") {
+template <class Terminal>
+testing::AssertionResult reachThePause(ToolOnTerminal<Terminal>& run, const std::string& typedAhead = "") {
     writeFile(run.folder / "empty.bin", "");
     if (!run.terminal.readUntil(run.shown, PROMPT, 5s)) {
         return testing::AssertionFailure() << "no prompt: " << run.shown;
@@ -52,7 +56,7 @@ testing::AssertionResult reachThePause(ToolOnTerminal& run, const std::string& t
 class PauseOnTerminal : public OnPseudoTerminal<testing::TestWithParam<KeyCase>> {};
 
 TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
-    ToolOnTerminal run;
+    ToolOnTerminal<> run;
     ASSERT_TRUE(reachThePause(run, GetParam().typedAhead));
     auto& [folder, terminal, settingsBefore, tool, shown] = run;
     const std::size_t promptEnd = shown.find(PAUSE) + PAUSE.size();
@@ -89,7 +93,7 @@ struct SignalCase {
 class SignalDuringPause : public OnPseudoTerminal<testing::TestWithParam<SignalCase>> {};
 
 TEST_P(SignalDuringPause, RestoresTheTerminalAndEndsByTheSignal) {
-    ToolOnTerminal run;
+    ToolOnTerminal<> run;
     ASSERT_TRUE(reachThePause(run));
     auto& [folder, terminal, settingsBefore, tool, shown] = run;
     ASSERT_NE(terminal.settings(), settingsBefore) << "the pause left the terminal's settings as they were";
@@ -102,6 +106,50 @@ TEST_P(SignalDuringPause, RestoresTheTerminalAndEndsByTheSignal) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, SignalDuringPause,
                          testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
                                          SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT}),
+                         testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// The tool as a shell's job.
+
+// The state that /proc gives the process `pid`: 'T' when it is stopped; 0
+// when there is no such process.
+char processState(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t nameEnd = stat.rfind(')');
+    return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '\0' : stat[nameEnd + 2];
+}
+
+// A signal that the tool was started to ignore (`nohup` ignores SIGHUP)
+// stays ignored during the pause: the tool neither ends nor stops for it,
+// and the pause goes on in its own mode until a key ends it.
+class IgnoredSignalDuringPause : public OnPseudoTerminal<testing::TestWithParam<SignalCase>> {};
+
+TEST_P(IgnoredSignalDuringPause, LeavesThePauseWaitingForAKey) {
+    ToolOnTerminal<JobTerminal> run({.ignoredSignal = GetParam().signal});
+    ASSERT_TRUE(reachThePause(run));
+    auto& [folder, terminal, settingsBefore, tool, shown] = run;
+    const std::size_t promptEnd = shown.find(PAUSE) + PAUSE.size();
+    const std::string pauseSettings = terminal.settings();
+    const pid_t job = terminal.job();
+    ASSERT_GT(job, 0);
+
+    kill(job, GetParam().signal);
+    // A tool that took the signal would be gone or stopped well within this.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(tool.running());
+    EXPECT_NE(processState(job), 'T');
+    EXPECT_EQ(terminal.settings(), pauseSettings);
+
+    terminal.type("x");
+    EXPECT_EQ(terminal.waitForExit(tool, shown, 2s), "exit status 0") << shown;
+    EXPECT_EQ(shown.substr(promptEnd), "\r\n");
+    EXPECT_EQ(terminal.settings(), settingsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, IgnoredSignalDuringPause,
+                         testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                         SignalCase{"HangUp", SIGHUP}, SignalCase{"Quit", SIGQUIT},
+                                         SignalCase{"Stop", SIGTSTP}),
                          testing::PrintToStringParamName());
 
 }  // namespace

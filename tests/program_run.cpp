@@ -126,6 +126,9 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
             (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
             _exit(127);
         }
+        if (limits.ignoredSignal != 0 && signal(limits.ignoredSignal, SIG_IGN) == SIG_ERR) {
+            _exit(127);
+        }
         if (limits.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
             _exit(127);
         }

@@ -9,7 +9,7 @@
 //   PseudoTerminal  (terminal.h) a terminal of the program's own session.
 //
 // The limits (file size, memory, the kill timer, the user) and how the
-// program starts (traced or not) apply the same way whichever
+// program starts (a signal ignored, traced) apply the same way whichever
 // streams a program has.
 
 #include <sys/resource.h>
@@ -39,6 +39,7 @@ struct RunLimits {
     rlim_t memory = RLIM_INFINITY;                // address space; allocations beyond it fail
     unsigned seconds = 10;                        // a program still running then is killed
     bool unprivileged = false;                    // started by root, runs as the user nobody
+    int ignoredSignal = 0;                        // ignored from its start, as under nohup; 0: none
     bool traced = false;                          // held at its start for runUntilSystemCall (system_calls.h)
 };
 
