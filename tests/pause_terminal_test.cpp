@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -109,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, SignalDuringPause,
                          testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
-// The tool as a shell's job.
+// Job control: the tool as a shell's job, stopped during the pause by a
+// SIGTSTP from elsewhere (Ctrl-Z itself is a key there) and continued, as
+// `fg` does.
 
 // The state that /proc gives the process `pid`: 'T' when it is stopped; 0
 // when there is no such process.
@@ -118,6 +122,61 @@ char processState(pid_t pid) {
     const std::size_t nameEnd = stat.rfind(')');
     return nameEnd == std::string::npos || nameEnd + 2 >= stat.size() ? '\0' : stat[nameEnd + 2];
 }
+
+// Whether `condition` holds within two seconds.
+bool soon(const std::function<bool()>& condition) {
+    const Clock::time_point end = Clock::now() + 2s;
+    while (!condition()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A stop during the pause: by SIGTSTP, which the tool takes to put the
+// terminal's settings back first, or by SIGSTOP, which no program can
+// take. While the tool is stopped, the test does what a shell does when
+// its job stops: it puts its own settings on the terminal. SIGCONT, as
+// `fg` sends it, then gives the pause its own settings back.
+struct StopCase {
+    std::string name;
+    int signal;
+    bool putsTheTerminalBack;  // before it stops
+};
+
+class JobStoppedDuringPause : public OnPseudoTerminal<testing::TestWithParam<StopCase>> {};
+
+TEST_P(JobStoppedDuringPause, WaitsForOneKeyAgainWhenContinued) {
+    ToolOnTerminal<JobTerminal> run;
+    auto& [folder, terminal, settingsBefore, tool, shown] = run;
+    termios shells{};
+    ASSERT_EQ(tcgetattr(terminal.slave(), &shells), 0);
+    ASSERT_TRUE(reachThePause(run));
+    const std::size_t promptEnd = shown.find(PAUSE) + PAUSE.size();
+    const std::string pauseSettings = terminal.settings();
+    ASSERT_NE(pauseSettings, settingsBefore) << "the pause left the terminal's settings as they were";
+    const pid_t job = terminal.job();
+    ASSERT_GT(job, 0);
+
+    kill(job, GetParam().signal);
+    ASSERT_TRUE(soon([&] { return processState(job) == 'T'; })) << "not stopped: " << processState(job);
+    EXPECT_EQ(terminal.settings(), GetParam().putsTheTerminalBack ? settingsBefore : pauseSettings);
+    ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &shells), 0);
+
+    kill(job, SIGCONT);
+    EXPECT_TRUE(soon([&] { return terminal.settings() == pauseSettings; })) << terminal.settings();
+    EXPECT_TRUE(tool.running());
+    terminal.type("x");
+    EXPECT_EQ(terminal.waitForExit(tool, shown, 2s), "exit status 0") << shown;
+    // The key is not echoed; only the line break follows the prompt.
+    EXPECT_EQ(shown.substr(promptEnd), "\r\n");
+    EXPECT_EQ(terminal.settings(), settingsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, JobStoppedDuringPause,
+                         testing::Values(StopCase{"StopFromElsewhere", SIGTSTP, true},
+                                         StopCase{"StopThatCannotBeCaught", SIGSTOP, false}),
+                         testing::PrintToStringParamName());
 
 // A signal that the tool was started to ignore (`nohup` ignores SIGHUP)
 // stays ignored during the pause: the tool neither ends nor stops for it,
