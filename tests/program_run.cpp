@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,7 +151,7 @@ bool StartedProgram::running() {
     if (pid_ <= 0 || ended_) {
         return false;
     }
-    const pid_t waited = waitpid(pid_, &status_, WNOHANG);
+    const pid_t waited = wait4(pid_, &status_, WNOHANG, &usage_);
     if (waited == 0 || (waited < 0 && errno == EINTR)) {
         return true;
     }
@@ -193,7 +194,7 @@ void StartedProgram::letGo() const {
 std::string StartedProgram::wait() {
     if (pid_ > 0 && !ended_) {
         pid_t waited;
-        while ((waited = waitpid(pid_, &status_, 0)) < 0 && errno == EINTR) {
+        while ((waited = wait4(pid_, &status_, 0, &usage_)) < 0 && errno == EINTR) {
         }
         if (waited < 0) {
             ADD_FAILURE() << "waitpid failed";
@@ -216,6 +217,13 @@ std::string StartedProgram::waitFor(Clock::duration limit, const std::function<v
         }
     }
     return ending();
+}
+
+std::chrono::microseconds StartedProgram::processorTime() const {
+    const auto microseconds = [](const timeval& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+    };
+    return ended_ ? microseconds(usage_.ru_utime) + microseconds(usage_.ru_stime) : std::chrono::microseconds::zero();
 }
 
 std::string StartedProgram::ending() const {

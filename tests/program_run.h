@@ -167,11 +167,16 @@ public:
     // not hold up for long); how it ended, or "still running".
     std::string waitFor(Clock::duration limit, const std::function<void()>& meanwhile);
 
+    // The processor time it took, in its own code and in the system's for
+    // it, once it has ended (as wait or waitFor found); zero before.
+    std::chrono::microseconds processorTime() const;
+
 private:
     std::string ending() const;
 
     pid_t pid_ = -1;
     int status_ = 0;
+    rusage usage_{};
     bool ended_ = false;
 };
 
