@@ -164,7 +164,7 @@ TEST_P(JobStoppedDuringPause, WaitsForOneKeyAgainWhenContinued) {
     ASSERT_EQ(tcsetattr(terminal.slave(), TCSANOW, &shells), 0);
 
     kill(job, SIGCONT);
-    EXPECT_TRUE(soon([&] { return terminal.settings() == pauseSettings; })) << terminal.settings();
+    EXPECT_TRUE(soon([&] { return run.terminal.settings() == pauseSettings; })) << terminal.settings();
     EXPECT_TRUE(tool.running());
     terminal.type("x");
     EXPECT_EQ(terminal.waitForExit(tool, shown, 2s), "exit status 0") << shown;
