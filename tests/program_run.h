@@ -149,8 +149,6 @@ public:
 
     bool running();
 
-    pid_t pid() const { return pid_; }
-
     void sendSignal(int signal) const;
 
     // A program started traced (RunLimits::traced): runs it until the exit
