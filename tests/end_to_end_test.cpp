@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -37,6 +38,7 @@
 #include "named_cases.h"
 #include "program_run.h"
 #include "support/expected_texts.h"
+#include "system_calls.h"
 #include "test_files.h"
 #include "tool_under_test.h"
 
@@ -163,13 +165,40 @@ void writeLongestPath(const fs::path& folder) {
 const std::string OVER_THE_LIMIT =
     std::string(200, 'x') + "/" + std::string(200, 'y') + "/" + std::string(95, 'z') + ".bin";
 
+// A path of 500 characters and `bytes` bytes (2000 at most within the
+// limits), through seven folders: four-byte characters, '/', ".bin", and
+// bytes that continue the first character of the file's name. Not UTF-8,
+// so that it is as many bytes as it is.
+std::string pathOfFourByteCharacters(std::size_t bytes) {
+    const std::string character = "\xF0\x9F\x98\x80";
+    std::string path;
+    for (int folder = 0; folder < 7; ++folder) {
+        for (int c = 0; c < 63; ++c) {
+            path += character;
+        }
+        path += '/';
+    }
+    std::string name;
+    for (int c = 0; c < 48; ++c) {
+        name += character;
+    }
+    name += ".bin";
+    name.insert(character.size(), std::string(bytes - path.size() - name.size(), '\x80'));
+    return path + name;
+}
+
+const std::string TWO_THOUSAND_BYTES = pathOfFourByteCharacters(2000);
+const std::string TWO_THOUSAND_AND_ONE_BYTES = pathOfFourByteCharacters(2001);
+
 void makeFifo(const fs::path& path) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
 }
 
-// A character device like /dev/null; making one takes root's rights.
-void makeNullDevice(const fs::path& path) {
-    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+// Character devices of the test's own, in its folder, so that a faulty
+// tool that wrote to one would not write to one the system needs. Making
+// one takes root's rights.
+void makeDevice(const fs::path& path, dev_t kind) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, kind) != 0) {
         GTEST_SKIP() << "no device can be made here: " << std::strerror(errno);
     }
 }
@@ -209,6 +238,16 @@ private:
 };
 
 const fs::path PROTECTED_SYMLINKS = "/proc/sys/fs/protected_symlinks";
+
+// Like /dev/null: reads as empty, takes any write.
+void makeNullDevice(const fs::path& path) {
+    makeDevice(path, makedev(1, 3));
+}
+
+// Like /dev/zero: reads as zeros without end.
+void makeZeroDevice(const fs::path& path) {
+    makeDevice(path, makedev(1, 5));
+}
 
 // A small file system of its own, filled up, where the tool's user may
 // mount one (as root); otherwise nothing, and a file size limit stands in.
@@ -298,6 +337,13 @@ struct RunCase {
     // is put back after.
     std::optional<bool> protectedSymlinks{};
     Clock::duration within{};  // when not zero, the run ends sooner than this
+    // A run stopped on its way (where programs can be traced; skipped
+    // elsewhere): at the exit of the first system call that `stopAt` picks,
+    // `whileStopped` changes the folder or signals the tool, which then
+    // goes on. The entries there before the run, but those written, are
+    // then expected as they are at that moment.
+    SystemCallPick stopAt{};
+    std::function<void(const fs::path& folder, const StartedProgram& tool)> whileStopped{};
 };
 
 class ToolRun : public testing::TestWithParam<RunCase> {};
@@ -334,21 +380,48 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
     if (small && small->mounted()) {
         ASSERT_NO_FATAL_FAILURE(small->fill());
     }
+    if (param.stopAt) {
+        if (const std::string why = tracingUnavailable(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        limits.traced = true;
+    }
+    // The entries of the folder `contents`, with the files the run writes
+    // and without those it removes.
+    const auto withWritten = [&](std::map<std::string, std::string> contents) {
+        for (const auto& [name, text] : param.written) {
+            contents[name] = "file: " + asWritten(withFolder(text, folder.path()));
+        }
+        for (const std::string& name : param.removed) {
+            contents.erase(name);
+        }
+        return contents;
+    };
     const auto before = folderContents(folder.path());
-    auto expected = before;
-    for (const auto& [name, text] : param.written) {
-        expected[name] = "file: " + asWritten(withFolder(text, folder.path()));
-    }
-    for (const std::string& name : param.removed) {
-        expected.erase(name);
-    }
+    auto expected = withWritten(before);
     std::vector<std::string> command = toolUnderTest().command;
     for (const std::string& argument : param.arguments) {
         command.push_back(withFolder(argument, folder.path()));
     }
 
     const Clock::time_point start = Clock::now();
-    const ProgramRun run = runProgram(command, folder.path(), withFolder(param.typed, folder.path()), limits);
+    FileStreams streams(withFolder(param.typed, folder.path()));
+    StartedProgram tool(command, folder.path(), streams, limits);
+    if (param.stopAt) {
+        ASSERT_TRUE(tool.runUntilSystemCall(param.stopAt)) << "the run ended before the call it was to stop at:\n"
+                                                           << streams.console() << streams.errors();
+        param.whileStopped(folder.path(), tool);
+        // What was there before the run, as the test has left it; nothing
+        // the tool has made so far.
+        auto now = folderContents(folder.path());
+        std::erase_if(now, [&](const auto& entry) { return !expected.contains(entry.first); });
+        expected = withWritten(now);
+        tool.letGo();
+    }
+    ProgramRun run;
+    run.status = tool.wait();
+    run.console = streams.console();
+    run.errors = streams.errors();
     const Clock::duration took = Clock::now() - start;
 
     const std::string console = asWritten(withFolder(param.console, folder.path()));
@@ -865,6 +938,19 @@ INSTANTIATE_TEST_SUITE_P(
                 .typed = "\"q.bin\n",
                 .console = BANNER + PROMPT + REPORTED + closing(),
                 .written = {{"\"q.txt", twoEqualTilesReport("\"q.bin")}}},
+        // The longest path in bytes that the limits let through, and one
+        // byte more; the file is there either way.
+        RunCase{.name = "TwoThousandBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_BYTES, TWO_EQUAL_TILES}}},
+                .typed = "\"" + TWO_THOUSAND_BYTES + "\"\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{TWO_THOUSAND_BYTES.substr(0, 1997) + "txt", twoEqualTilesReport(TWO_THOUSAND_BYTES)}}},
+        RunCase{.name = "TwoThousandAndOneBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_AND_ONE_BYTES, TWO_EQUAL_TILES}}},
+                .typed = "\"" + TWO_THOUSAND_AND_ONE_BYTES + "\"\n",
+                .console = BANNER + PROMPT + CANNOT_READ + PROMPT + closing()},
         RunCase{.name = "TwoOnOneLineFirstGoodIsUsed",
                 .makeFiles = Files{.files = {{"My Hacks/a.bin", TWO_EQUAL_TILES}, {"My Hacks/b.bin", TWO_EQUAL_TILES}}},
                 .typed = "\"My Hacks/missing.bin\" \"My Hacks/a.bin\" \"My Hacks/b.bin\"\n",
@@ -887,99 +973,113 @@ const std::string CLOSING_WITHOUT_PAUSE = "\n ";
 
 INSTANTIATE_TEST_SUITE_P(
     PathArguments, ToolRun,
-    testing::Values(RunCase{.name = "OnePath",
-                            .makeFiles = TILES,
-                            .arguments = {"tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + closing(),
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "RefusedThenGood",
-                            .makeFiles = TILES,
-                            .arguments = {"missing.bin", "tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") +
-                                       REPORTED + closing(),
-                            .status = "exit status 1",
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "GoodThenNoDuplicates",
-                            .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}},
-                            .arguments = {"tiles.bin", "empty.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") +
-                                       G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + closing(),
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "WrongFormatLast",
-                            .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES},
-                                                         {"twelve.bin", std::string(12, 'a')}}},
-                            .arguments = {"tiles.bin", "twelve.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") +
-                                       WRONG_FORMAT + closing(),
-                            .status = "exit status 1",
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "WithSpaces",
-                            .makeFiles = Files{.files = {{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"My Hacks/level 1.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + closing(),
-                            .written = {{"My Hacks/level 1.txt", twoEqualTilesReport("My Hacks/level 1.bin")}}},
-                    RunCase{.name = "OutsideAscii",
-                            .makeFiles = Files{.files = {{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + closing(),
-                            .written = {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt",
-                                         twoEqualTilesReport("J\u00fcrgen \u30bf\u30a4\u30eb.bin")}}},
-                    // Quotes in an argument are the file name's own.
-                    RunCase{.name = "QuotesAreNotRemoved",
-                            .makeFiles = TILES,
-                            .arguments = {"\"tiles.bin\""},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + closing(),
-                            .status = "exit status 1"},
-                    RunCase{.name = "Folder",
-                            .makeFiles = Files{.folders = {"somedir.bin"}},
-                            .arguments = {"somedir.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("somedir.bin") + CANNOT_READ + closing(),
-                            .status = "exit status 1"},
-                    // The file is there: only the limit refuses it.
-                    RunCase{.name = "OverTheLimit",
-                            .makeFiles = Files{.files = {{OVER_THE_LIMIT, TWO_EQUAL_TILES}}},
-                            .arguments = {OVER_THE_LIMIT},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + closing(),
-                            .status = "exit status 1"},
-                    RunCase{.name = "ReportNotCreated",
-                            .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH +
-                                       REPORT_NOT_CREATED + closing(),
-                            .status = "exit status 1"},
-                    RunCase{.name = "NoPauseWithAPath",
-                            .makeFiles = TILES,
-                            .arguments = {"--no-pause", "tiles.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("tiles.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "NoPauseWithoutAPathAsksForOne",
-                            .makeFiles = TILES,
-                            .arguments = {"--no-pause"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + PROMPT + REPORTED + CLOSING_WITHOUT_PAUSE,
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "NoPathAsksForOne",
-                            .makeFiles = TILES,
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + PROMPT + REPORTED + closing(),
-                            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
-                    RunCase{.name = "DashDashBeforeAPathThatLooksLikeAnOption",
-                            .makeFiles = Files{.files = {{"-odd.bin", TWO_EQUAL_TILES}}},
-                            .arguments = {"--no-pause", "--", "-odd.bin"},
-                            .typed = "tiles.bin\n",
-                            .console = BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
-                            .written = {{"-odd.txt", twoEqualTilesReport("-odd.bin")}}}),
+    testing::Values(
+        RunCase{.name = "OnePath",
+                .makeFiles = TILES,
+                .arguments = {"tiles.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{
+            .name = "RefusedThenGood",
+            .makeFiles = TILES,
+            .arguments = {"missing.bin", "tiles.bin"},
+            .typed = "tiles.bin\n",
+            .console = BANNER + typedPath("missing.bin") + CANNOT_READ + typedPath("tiles.bin") + REPORTED + closing(),
+            .status = "exit status 1",
+            .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "GoodThenNoDuplicates",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"empty.bin", ""}}},
+                .arguments = {"tiles.bin", "empty.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("empty.bin") + G_NOT_FOUND +
+                           READ_AND_SEARCH + NO_DUPLICATES + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "WrongFormatLast",
+                .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"twelve.bin", std::string(12, 'a')}}},
+                .arguments = {"tiles.bin", "twelve.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + "\n" + typedPath("twelve.bin") + WRONG_FORMAT +
+                           closing(),
+                .status = "exit status 1",
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "WithSpaces",
+                .makeFiles = Files{.files = {{"My Hacks/level 1.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"My Hacks/level 1.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("My Hacks/level 1.bin") + REPORTED + closing(),
+                .written = {{"My Hacks/level 1.txt", twoEqualTilesReport("My Hacks/level 1.bin")}}},
+        RunCase{.name = "OutsideAscii",
+                .makeFiles = Files{.files = {{"J\u00fcrgen \u30bf\u30a4\u30eb.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"J\u00fcrgen \u30bf\u30a4\u30eb.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("J\u00fcrgen \u30bf\u30a4\u30eb.bin") + REPORTED + closing(),
+                .written = {{"J\u00fcrgen \u30bf\u30a4\u30eb.txt",
+                             twoEqualTilesReport("J\u00fcrgen \u30bf\u30a4\u30eb.bin")}}},
+        // Quotes in an argument are the file name's own.
+        RunCase{.name = "QuotesAreNotRemoved",
+                .makeFiles = TILES,
+                .arguments = {"\"tiles.bin\""},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("\"tiles.bin\"") + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        RunCase{.name = "Folder",
+                .makeFiles = Files{.folders = {"somedir.bin"}},
+                .arguments = {"somedir.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("somedir.bin") + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        // The file is there: only the limit refuses it.
+        RunCase{.name = "OverTheLimit",
+                .makeFiles = Files{.files = {{OVER_THE_LIMIT, TWO_EQUAL_TILES}}},
+                .arguments = {OVER_THE_LIMIT},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath(OVER_THE_LIMIT) + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        RunCase{.name = "TwoThousandBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_BYTES, TWO_EQUAL_TILES}}},
+                .arguments = {TWO_THOUSAND_BYTES},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath(TWO_THOUSAND_BYTES) + REPORTED + closing(),
+                .written = {{TWO_THOUSAND_BYTES.substr(0, 1997) + "txt", twoEqualTilesReport(TWO_THOUSAND_BYTES)}}},
+        RunCase{.name = "TwoThousandAndOneBytes",
+                .platform = onlyPosix("a name that is not UTF-8"),
+                .makeFiles = Files{.files = {{TWO_THOUSAND_AND_ONE_BYTES, TWO_EQUAL_TILES}}},
+                .arguments = {TWO_THOUSAND_AND_ONE_BYTES},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath(TWO_THOUSAND_AND_ONE_BYTES) + CANNOT_READ + closing(),
+                .status = "exit status 1"},
+        RunCase{
+            .name = "ReportNotCreated",
+            .makeFiles = Files{.folders = {"tiles.txt"}, .files = {{"tiles.bin", TWO_EQUAL_TILES}}},
+            .arguments = {"tiles.bin"},
+            .typed = "tiles.bin\n",
+            .console = BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED + closing(),
+            .status = "exit status 1"},
+        RunCase{.name = "NoPauseWithAPath",
+                .makeFiles = TILES,
+                .arguments = {"--no-pause", "tiles.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("tiles.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "NoPauseWithoutAPathAsksForOne",
+                .makeFiles = TILES,
+                .arguments = {"--no-pause"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + CLOSING_WITHOUT_PAUSE,
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "NoPathAsksForOne",
+                .makeFiles = TILES,
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "DashDashBeforeAPathThatLooksLikeAnOption",
+                .makeFiles = Files{.files = {{"-odd.bin", TWO_EQUAL_TILES}}},
+                .arguments = {"--no-pause", "--", "-odd.bin"},
+                .typed = "tiles.bin\n",
+                .console = BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
+                .written = {{"-odd.txt", twoEqualTilesReport("-odd.bin")}}}),
     testing::PrintToStringParamName());
 
 // Options that end the run before any file: nothing on the console but
@@ -1197,28 +1297,26 @@ INSTANTIATE_TEST_SUITE_P(ReportWriteFailure, ToolRun,
                                                  .console = BANNER + PROMPT + NOT_WRITTEN + closing()}),
                          testing::PrintToStringParamName());
 
-// A file that delivers fewer bytes than its size promises: the kernel's
-// attribute files give their size as a whole page and hold a few bytes.
-void promisesMoreThanItHolds(const fs::path&) {
-    const std::string shortFile = "/sys/kernel/uevent_seqnum";
-    std::error_code error;
-    if (fs::file_size(shortFile, error) != 4096 || error) {
-        GTEST_SKIP() << shortFile << " does not promise 4096 bytes here";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(ShortFile, ToolRun,
-                         testing::Values(RunCase{.name = "EndsTheRunWithoutASearch",
-                                                 .makeFiles = promisesMoreThanItHolds,
-                                                 .typed = "/sys/kernel/uevent_seqnum\n",
-                                                 .console = BANNER + PROMPT + G_NOT_FOUND +
-                                                            "  Reading Map16 data...\n" +
-                                                            "  Error: The file cannot be read.\n" + closing()}),
-                         testing::PrintToStringParamName());
+// A file that delivers fewer bytes than its size promised: 4096 bytes when
+// the tool measures it, cut to half of that right after.
+INSTANTIATE_TEST_SUITE_P(
+    ShortFile, ToolRun,
+    testing::Values(RunCase{
+        .name = "EndsTheRunWithoutASearch",
+        .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+        .makeFiles = Files{.files = {{"short.bin", std::string(4096, 'x')}}},
+        .typed = "short.bin\n",
+        .console = BANNER + PROMPT + G_NOT_FOUND + "  Reading Map16 data...\n" + "  Error: The file cannot be read.\n" +
+                   closing(),
+        .stopAt = [](const SystemCallExit& call) { return measuredFileEndingIn(call, "/short.bin"); },
+        .whileStopped = [](const fs::path& folder,
+                           const StartedProgram&) { fs::resize_file(folder / "short.bin", 2048); }}),
+    testing::PrintToStringParamName());
 
 // Files that are not regular files are turned away at once, where they
 // stand: a FIFO would hold the tool up until a writer or reader came, a
-// device reads as empty and takes any report. Windows names a device its
+// device reads as empty or without end and takes any report. The devices
+// are the test's own (makeDevice). Windows names a device its
 // own way; there are no FIFOs there.
 RunCase specialFile(std::string name, std::function<void(const fs::path& folder)> makeFiles, const std::string& typed,
                     const std::string& console, const std::string& report = "",
@@ -1242,7 +1340,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "FifoAsMap16File", [](const fs::path& folder) { makeFifo(folder / "fifo.bin"); }, "fifo.bin",
                         CANNOT_READ + PROMPT),
                     specialFile(
-                        "DeviceAsMap16File", [](const fs::path&) {}, "/dev/zero", CANNOT_READ + PROMPT),
+                        "DeviceAsMap16File", [](const fs::path& folder) { makeZeroDevice(folder / "zero.bin"); },
+                        "zero.bin", CANNOT_READ + PROMPT),
                     specialFile(
                         "FifoAsCompanion",
                         [](const fs::path& folder) {
@@ -1251,9 +1350,13 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         "tiles.bin", REPORTED, "tiles.txt"),
                     // Empty, as an empty Map16 file's companion must be, but no file.
-                    specialFile("DeviceAsCompanion",
-                                Files{.files = {{"empty.bin", ""}}, .links = {{"emptyG.bin", "/dev/null"}}},
-                                "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES),
+                    specialFile(
+                        "DeviceAsCompanion",
+                        [](const fs::path& folder) {
+                            Files{.files = {{"empty.bin", ""}}, .links = {{"emptyG.bin", "device"}}}(folder);
+                            makeNullDevice(folder / "device");
+                        },
+                        "empty.bin", G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES),
                     specialFile(
                         "FifoAsReport",
                         [](const fs::path& folder) {
@@ -1261,8 +1364,6 @@ INSTANTIATE_TEST_SUITE_P(
                             makeFifo(folder / "tiles.txt");
                         },
                         "tiles.bin", G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED),
-                    // A device of the test's own, so that a tool that replaced it would
-                    // not replace one the system needs.
                     specialFile(
                         "DeviceAsReport",
                         [](const fs::path& folder) {
@@ -1298,6 +1399,27 @@ INSTANTIATE_TEST_SUITE_P(
                     Files{.files = {{"small/reports/many.txt", "the previous report"}, {"many.bin", fortyPairs()}},
                           .links = {{"small/many.bin", "../many.bin"}, {"small/many.txt", "reports/many.txt"}}})),
     testing::PrintToStringParamName());
+
+// A signal that ends the tool the moment its draft has been made, before
+// it writes a byte: the draft goes with it, and the previous report stays
+// as it was.
+RunCase endedAsTheDraftIsMade(std::string name, int signal) {
+    return RunCase{.name = std::move(name),
+                   .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+                   .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}},
+                   .typed = "tiles.bin\n",
+                   .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + "  Creating output file...\n",
+                   .status = "killed by signal " + std::to_string(signal),
+                   .stopAt = [](const SystemCallExit& call) { return createdFileEndingIn(call, ".tilesift-tmp"); },
+                   .whileStopped = [signal](const fs::path&, const StartedProgram& tool) { tool.sendSignal(signal); }};
+}
+
+INSTANTIATE_TEST_SUITE_P(EndedAsTheDraftIsMade, ToolRun,
+                         testing::Values(endedAsTheDraftIsMade("Interrupt", SIGINT),
+                                         endedAsTheDraftIsMade("Terminate", SIGTERM),
+                                         endedAsTheDraftIsMade("HangUp", SIGHUP),
+                                         endedAsTheDraftIsMade("Quit", SIGQUIT)),
+                         testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // What a row cannot say.

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
@@ -63,6 +65,7 @@ struct LargeCase {
     int log2Tiles;
     int duplicatePercent;  // share of tiles that equal an earlier tile
     bool companion;        // with a companion file; groups 2k and 2k + 1 then share their bytes
+    bool inPairs = false;  // every duplicate of a group of its own: groups of exactly two tiles
 };
 
 struct GeneratedFile {
@@ -73,8 +76,8 @@ struct GeneratedFile {
 };
 
 // Every group appears at least once; the duplicates are drawn from all
-// groups at random, so group sizes vary, and a seeded shuffle spreads
-// every group over the whole file.
+// groups at random, so group sizes vary (unless the case is in pairs), and
+// a seeded shuffle spreads every group over the whole file.
 GeneratedFile generate(const LargeCase& c) {
     const std::uint32_t tileCount = std::uint32_t{1} << c.log2Tiles;
     const auto duplicates = static_cast<std::uint32_t>(std::uint64_t{tileCount} * c.duplicatePercent / 100);
@@ -86,7 +89,11 @@ GeneratedFile generate(const LargeCase& c) {
     file.groupOf.resize(tileCount);
     std::uniform_int_distribution<std::uint32_t> anyGroup(0, file.groupCount - 1);
     for (std::uint32_t t = 0; t < tileCount; ++t) {
-        file.groupOf[t] = t < file.groupCount ? t : anyGroup(random);
+        if (t < file.groupCount) {
+            file.groupOf[t] = t;
+        } else {
+            file.groupOf[t] = c.inPairs ? t - file.groupCount : anyGroup(random);
+        }
     }
     std::shuffle(file.groupOf.begin(), file.groupOf.end(), random);
 
@@ -213,6 +220,70 @@ INSTANTIATE_TEST_SUITE_P(Large, LargeFile,
                          testing::Values(LargeCase{"TwoToThe20HalfDuplicatesWithActsLike", 20, 50, true},
                                          LargeCase{"TwoToThe23NinetyNinePercentDuplicates", 23, 99, false},
                                          LargeCase{"TwoToThe23NoDuplicates", 23, 0, false}),
+                         testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// A coarse guard against a gross slowdown that would otherwise land unseen
+// (a hash table far too small, a report written a few bytes at a time): a
+// run takes at most SLOWDOWN_LIMIT times the processor time of the floor,
+// `cat` of the files the run reads and writes into one output, the least
+// that any program making the report has to do. Not a benchmark, and so
+// that it cannot flake: processor time, which other work on the machine
+// stretches far less than wall time, and the best of three runs of each.
+// On the project's 2-core machine a run takes 6 to 15 times the floor on
+// these files (in 75 runs, quiet and while the machine built the project
+// on both cores); a table of n + 1 slots takes 54 to 56 times, one of 256
+// home slots 64 to 150 times, report blocks of 64 bytes 51 to 58 times.
+constexpr double SLOWDOWN_LIMIT = 27;
+
+using Seconds = std::chrono::duration<double>;
+
+// The least processor time that three runs of `command` in `folder` take,
+// each of which must end with status 0; nothing when one does not.
+std::optional<Seconds> bestOfThree(const std::vector<std::string>& command, const fs::path& folder,
+                                   const std::string& typed) {
+    std::optional<Seconds> best;
+    for (int round = 0; round < 3; ++round) {
+        FileStreams streams(typed);
+        StartedProgram program(command, folder, streams, LARGE_RUN);
+        const std::string ending = program.wait();
+        if (ending != "exit status 0") {
+            ADD_FAILURE() << command.front() << ": " << ending;
+            return std::nullopt;
+        }
+        const Seconds time = program.processorTime();
+        best = best ? std::min(*best, time) : time;
+    }
+    return best;
+}
+
+class RunTime : public testing::TestWithParam<LargeCase> {};
+
+TEST_P(RunTime, StaysWithinAFewTimesTheFloor) {
+    const GeneratedFile file = generate(GetParam());
+    TempDir folder;
+    writeFile(folder / "tiles.bin", file.map16);
+    std::vector<std::string> floorCommand = {"cat", "tiles.bin"};
+    if (GetParam().companion) {
+        writeFile(folder / "tilesG.bin", file.actsLike);
+        floorCommand.push_back("tilesG.bin");
+    }
+
+    const std::optional<Seconds> run = bestOfThree({TILESIFT_PROGRAM}, folder.path(), "tiles.bin\n");
+    ASSERT_TRUE(run.has_value());
+    if (fs::exists(folder / "tiles.txt")) {
+        floorCommand.push_back("tiles.txt");
+    }
+    const std::optional<Seconds> least = bestOfThree(floorCommand, folder.path(), "");
+    ASSERT_TRUE(least.has_value());
+
+    EXPECT_LT(*run, SLOWDOWN_LIMIT * *least) << "the run took " << run->count() << " s of processor time, "
+                                             << *run / *least << " times the floor's " << least->count() << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, RunTime,
+                         testing::Values(LargeCase{"TwoToThe20NoDuplicates", 20, 0, false},
+                                         LargeCase{"TwoToThe20InPairsWithActsLike", 20, 50, true, true}),
                          testing::PrintToStringParamName());
 
 }  // namespace

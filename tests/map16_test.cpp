@@ -203,16 +203,42 @@ TEST(LoadTiles, LeavesTheCompanionUnreadWithoutActsLike) {
     EXPECT_EQ(companion.tellg(), 0);
 }
 
+// The tiles of a Map16 file and its companion, read from files of their
+// own through openInput: its read buffer hands out what it has read ahead.
+Map16Tiles loadFromFiles(const std::string& map16, const std::string& actsLike) {
+    TempDir dir;
+    writeFile(dir / "page.bin", map16);
+    writeFile(dir / "pageG.bin", actsLike);
+    std::optional<InputFile> map16File = openInput((dir / "page.bin").string());
+    std::optional<InputFile> actsLikeFile = openInput((dir / "pageG.bin").string());
+    Map16Tiles tiles = std::move(*allocateTiles(static_cast<TileNumber>(map16.size() / 8), true));
+    EXPECT_TRUE(map16File && actsLikeFile && loadTiles(*map16File->bytes, actsLikeFile->bytes.get(), tiles));
+    return tiles;
+}
+
+// 10000 tiles: two whole blocks of 4096 tiles and part of a third, and
+// every tile's values its own.
 TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
     std::vector<std::uint16_t> words;
     for (int i = 0; i < 10000; ++i) {
         words.push_back(static_cast<std::uint16_t>(i * 7));
     }
-    const Map16Tiles tiles = load(test::map16Bytes(words), test::actsLikeBytes(words));
-    ASSERT_EQ(tiles.tileCount, 10000);
-    for (TileNumber t = 0; t < tiles.tileCount; ++t) {
-        ASSERT_EQ(tiles[t].words[3], words[static_cast<std::size_t>(t)]) << t;
-        ASSERT_EQ(tiles[t].actsLike, words[static_cast<std::size_t>(t)]) << t;
+    struct Way {
+        const char* what;
+        Map16Tiles (*load)(const std::string& map16, const std::string& actsLike);
+    };
+    const Way ways[] = {
+        {"from string streams",
+         [](const std::string& map16, const std::string& actsLike) { return load(map16, actsLike); }},
+        {"from files through openInput", loadFromFiles},
+    };
+    for (const Way& way : ways) {
+        const Map16Tiles tiles = way.load(test::map16Bytes(words), test::actsLikeBytes(words));
+        ASSERT_EQ(tiles.tileCount, 10000) << way.what;
+        for (TileNumber t = 0; t < tiles.tileCount; ++t) {
+            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].words[3], words[static_cast<std::size_t>(t)]) << way.what << ", tile " << t;
+            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].actsLike, words[static_cast<std::size_t>(t)]) << way.what << ", tile " << t;
+        }
     }
 }
 

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +145,12 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
             (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) {
             _exit(127);
         }
+        if (limits.ignoredSignal != 0 && signal(limits.ignoredSignal, SIG_IGN) == SIG_ERR) {
+            _exit(127);
+        }
+        if (limits.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(127);
+        }
         alarm(limits.seconds);
         execvp(argv[0], argv.data());
         _exit(127);
@@ -161,7 +169,7 @@ bool StartedProgram::running() {
     if (pid_ <= 0 || ended_) {
         return false;
     }
-    const pid_t waited = waitpid(pid_, &status_, WNOHANG);
+    const pid_t waited = wait4(pid_, &status_, WNOHANG, &usage_);
     if (waited == 0 || (waited < 0 && errno == EINTR)) {
         return true;
     }
@@ -178,10 +186,33 @@ void StartedProgram::sendSignal(int signal) const {
     }
 }
 
+bool StartedProgram::runUntilSystemCall(const SystemCallPick& stopsAt) {
+    if (pid_ <= 0 || ended_) {
+        return false;
+    }
+    if (traceUntil(pid_, stopsAt, status_)) {
+        return true;
+    }
+    // Ended, and reaped; or not to be traced any more, and then not to be
+    // left stopped.
+    if (!WIFEXITED(status_) && !WIFSIGNALED(status_)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+    }
+    ended_ = true;
+    return false;
+}
+
+void StartedProgram::letGo() const {
+    if (pid_ > 0 && !ended_) {
+        stopTracing(pid_);
+    }
+}
+
 std::string StartedProgram::wait() {
     if (pid_ > 0 && !ended_) {
         pid_t waited;
-        while ((waited = waitpid(pid_, &status_, 0)) < 0 && errno == EINTR) {
+        while ((waited = wait4(pid_, &status_, 0, &usage_)) < 0 && errno == EINTR) {
         }
         if (waited < 0) {
             ADD_FAILURE() << "waitpid failed";
@@ -204,6 +235,13 @@ std::string StartedProgram::waitFor(Clock::duration limit, const std::function<v
         }
     }
     return ending();
+}
+
+std::chrono::microseconds StartedProgram::processorTime() const {
+    const auto microseconds = [](const timeval& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+    };
+    return ended_ ? microseconds(usage_.ru_utime) + microseconds(usage_.ru_stime) : std::chrono::microseconds::zero();
 }
 
 std::string StartedProgram::ending() const {

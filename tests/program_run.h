@@ -8,8 +8,9 @@
 //   PipeStreams     pipes whose other ends the test holds;
 //   PseudoTerminal  (terminal.h) a terminal of the program's own session.
 //
-// The limits (file size, memory, the kill timer, the user) apply the same
-// way whichever streams a program has.
+// The limits (file size, memory, the kill timer, the user) and how the
+// program starts (a signal ignored, traced) apply the same way whichever
+// streams a program has.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "system_calls.h"
 #include "test_files.h"
 
 namespace tilesift::test {
@@ -38,6 +40,8 @@ struct RunLimits {
     unsigned seconds = 10;                        // a program still running then is killed
     bool unprivileged = false;                    // started by root, runs as the user nobody
     const char* controlGroup = nullptr;           // the cgroup.procs file of a control group it joins
+    int ignoredSignal = 0;                        // ignored from its start, as under nohup; 0: none
+    bool traced = false;                          // held at its start for runUntilSystemCall (system_calls.h)
 };
 
 // The runs on files of 2^20 and 2^23 tiles: a report lists up to about
@@ -148,6 +152,12 @@ public:
 
     void sendSignal(int signal) const;
 
+    // A program started traced (RunLimits::traced): runs it until the exit
+    // of the first system call that `stopsAt` picks, and leaves it stopped
+    // there; false when it ended before. letGo lets it go on, untraced.
+    bool runUntilSystemCall(const SystemCallPick& stopsAt);
+    void letGo() const;
+
     // Waits for it to end, as long as its kill timer lets it run; how it
     // ended: "exit status 0", "killed by signal 9".
     std::string wait();
@@ -156,11 +166,16 @@ public:
     // not hold up for long); how it ended, or "still running".
     std::string waitFor(Clock::duration limit, const std::function<void()>& meanwhile);
 
+    // The processor time it took, in its own code and in the system's for
+    // it, once it has ended (as wait or waitFor found); zero before.
+    std::chrono::microseconds processorTime() const;
+
 private:
     std::string ending() const;
 
     pid_t pid_ = -1;
     int status_ = 0;
+    rusage usage_{};
     bool ended_ = false;
 };
 

@@ -97,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReadWord, AppliesTheLimitsToTheQuotedPath) {
     const std::string longest = std::string(MAX_PATH_LENGTH - 1, 'x') + ' ';
     const std::string apostrophes = repeated("'\\''", MAX_PATH_LENGTH);
+    const std::string fourByteCharacters = repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH);
     struct Case {
         const char* what;
         std::string input;
@@ -107,6 +108,8 @@ TEST(ReadWord, AppliesTheLimitsToTheQuotedPath) {
         {"501 characters", "\"" + longest + "x\" next", {"<too long>", "next"}},
         {"500 escaped apostrophes", "'" + apostrophes + "' next", {std::string(MAX_PATH_LENGTH, '\''), "next"}},
         {"501 escaped apostrophes", "'" + apostrophes + "'\\''' next", {"<too long>", "next"}},
+        {"500 four-byte characters: 2000 bytes", "\"" + fourByteCharacters + "\" next", {fourByteCharacters, "next"}},
+        {"500 characters in 2001 bytes", "\"" + fourByteCharacters + "\x80\" next", {"<too long>", "next"}},
         {"closed just within reach", "\"" + std::string(MAX_QUOTED_SPAN - 1, 'x') + "\" next", {"<too long>", "next"}},
         {"closed beyond reach", "\"" + std::string(MAX_QUOTED_SPAN, 'x') + " a\" next", {"<too long>", "a\"", "next"}},
     };

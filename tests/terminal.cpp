@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -55,6 +57,36 @@ bool PseudoTerminal::connectInChild() const {
     close(master_);
     close(slave_);
     return true;
+}
+
+bool JobTerminal::connectInChild() const {
+    if (!PseudoTerminal::connectInChild()) return false;
+    const pid_t job = fork();
+    if (job < 0) return false;
+    if (job == 0) {
+        // The terminal's foreground group, taken from a group in the
+        // background, where doing so would stop it but for SIGTTOU held back.
+        sigset_t ttou;
+        sigset_t before;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        return setpgid(0, 0) == 0 && sigprocmask(SIG_BLOCK, &ttou, &before) == 0 &&
+               tcsetpgrp(STDIN_FILENO, getpid()) == 0 && sigprocmask(SIG_SETMASK, &before, nullptr) == 0;
+    }
+    // The parent, as a shell: waits for the job to end (not for it to stop),
+    // and ends as it did.
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+pid_t JobTerminal::job() const {
+    return tcgetpgrp(master());
 }
 
 void PseudoTerminal::type(std::string_view keys) const {

@@ -70,6 +70,23 @@ private:
     std::string failure_;
 };
 
+// A pseudo-terminal on which the program runs as a shell's job does: in a
+// process group of its own, the terminal's foreground group, under a
+// parent that stays in the terminal's session and waits for it. SIGTSTP
+// can stop such a program; the system stops no process of an orphaned
+// group for it, and the group of a session's leader whose parent is
+// outside the session (a program on a plain PseudoTerminal) is orphaned.
+// The parent ends as the program ends: with its exit status, or by its
+// signal.
+class JobTerminal : public PseudoTerminal {
+public:
+    bool connectInChild() const override;
+
+    // The program's process, which leads its group: the terminal's
+    // foreground group.
+    pid_t job() const;
+};
+
 // The fixture of tests that run a program on a pseudo-terminal: skipped
 // where none can be opened, as other tests are where the machine lacks what
 // they need.

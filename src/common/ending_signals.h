@@ -19,6 +19,22 @@ void handleEndingSignals(SignalHandler handler);
 // Puts the default action back where `handler` is installed.
 void stopHandlingEndingSignals(SignalHandler handler);
 
+// Job control, on POSIX systems: SIGTSTP stops the tool (sent from
+// elsewhere, or by a terminal's Ctrl-Z where that is not a key) and SIGCONT
+// lets it go on. While something must be undone before the tool stops and
+// done again when it goes on (a terminal in raw mode), `beforeStop` is
+// installed to run when SIGTSTP comes, before the tool stops as the signal
+// would have stopped it, and `afterStop` to run when it goes on: after
+// SIGCONT (also after a stop by SIGSTOP, which cannot be caught), and where
+// the system does not stop the tool for SIGTSTP at all (a process group
+// with no shell to continue it). Signals the process was started to ignore
+// stay ignored.
+void handleJobControl(SignalHandler beforeStop, SignalHandler afterStop);
+
+// Puts the default actions of job control back where handleJobControl
+// installed its own.
+void stopHandlingJobControl();
+
 // Blocks the ending signals, so that one that comes waits until
 // releaseEndingSignals puts the signal mask from before back.
 void holdEndingSignals();

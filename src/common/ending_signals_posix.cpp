@@ -1,4 +1,7 @@
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "common/ending_signals.h"
 
@@ -21,6 +24,57 @@ sigset_t endingSignals() {
 // puts back.
 sigset_t maskBeforeHold;
 
+// What runs before a stop and after it (see handleJobControl); a handler
+// can reach no local state, so these are the process's own.
+std::atomic<SignalHandler> beforeStopHandler{nullptr};
+std::atomic<SignalHandler> afterStopHandler{nullptr};
+static_assert(std::atomic<SignalHandler>::is_always_lock_free);
+
+// Installs `action` for `signal`, unless the process ignores it.
+void installUnlessIgnored(int signal, const struct sigaction& action) {
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+void callAfterStop(int signal) {
+    if (const SignalHandler handler = afterStopHandler.load(); handler != nullptr) {
+        handler(signal);
+    }
+}
+
+// SIGCONT: the tool goes on.
+extern "C" void goOn(int signal) {
+    const int savedErrno = errno;
+    callAfterStop(signal);
+    errno = savedErrno;
+}
+
+// SIGTSTP: beforeStop, then the stop itself, with the default action put
+// in place and the signal let through for that moment; afterStop when the
+// tool goes on, or when the system did not stop it.
+extern "C" void stopAsTheSignalWould(int signal) {
+    const int savedErrno = errno;
+    if (const SignalHandler handler = beforeStopHandler.load(); handler != nullptr) {
+        handler(signal);
+    }
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    struct sigaction own {};
+    sigaction(signal, &stop, &own);
+    sigset_t stopSignal;
+    sigemptyset(&stopSignal);
+    sigaddset(&stopSignal, signal);
+    sigset_t maskInHandler;
+    sigprocmask(SIG_UNBLOCK, &stopSignal, &maskInHandler);
+    raise(signal);  // stopped here until SIGCONT
+    sigprocmask(SIG_SETMASK, &maskInHandler, nullptr);
+    sigaction(signal, &own, nullptr);
+    callAfterStop(signal);
+    errno = savedErrno;
+}
+
 }  // namespace
 
 void handleEndingSignals(SignalHandler handler) {
@@ -29,10 +83,7 @@ void handleEndingSignals(SignalHandler handler) {
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     action.sa_mask = endingSignals();
     for (const int signal : ENDING_SIGNALS) {
-        struct sigaction previous {};
-        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
-            sigaction(signal, &action, nullptr);
-        }
+        installUnlessIgnored(signal, action);
     }
 }
 
@@ -43,6 +94,28 @@ void stopHandlingEndingSignals(SignalHandler handler) {
             std::signal(signal, SIG_DFL);
         }
     }
+}
+
+void handleJobControl(SignalHandler beforeStop, SignalHandler afterStop) {
+    beforeStopHandler.store(beforeStop);
+    afterStopHandler.store(afterStop);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = stopAsTheSignalWould;
+    installUnlessIgnored(SIGTSTP, action);
+    action.sa_handler = goOn;
+    installUnlessIgnored(SIGCONT, action);
+}
+
+void stopHandlingJobControl() {
+    for (const auto& [signal, handler] : {std::pair{SIGTSTP, &stopAsTheSignalWould}, std::pair{SIGCONT, &goOn}}) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == handler) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
+    beforeStopHandler.store(nullptr);
+    afterStopHandler.store(nullptr);
 }
 
 void holdEndingSignals() {

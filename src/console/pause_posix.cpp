@@ -14,42 +14,65 @@ namespace {
 
 constexpr const char* PROMPT = "Press any key to continue . . . ";
 
-// The terminal whose settings a signal handler puts back (-1: none), and
-// its settings from before the pause: a handler can reach no local state,
-// so they are the process's own. The descriptor is set only once the
-// settings are complete.
+// The terminal whose settings a signal handler puts back (-1: none), its
+// settings from before the pause, and the pause's own, which the handlers
+// of job control put back when the tool goes on after a stop while
+// `pauseOn` says the pause still wants them: a handler can reach no local
+// state, so they are the process's own. The descriptor is set only once
+// the settings are complete.
 termios savedSettings{};
+termios pauseSettings{};
 std::atomic<int> savedTerminal{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<bool> pauseOn{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+void restoreTerminal(int /*signal*/) {
+    if (const int terminal = savedTerminal.load(); terminal >= 0) {
+        tcsetattr(terminal, TCSANOW, &savedSettings);
+    }
+}
 
 // Puts the terminal's settings back, then ends the process as the signal
 // would have (see handleEndingSignals).
 extern "C" void restoreTerminalAndEnd(int signal) {
-    if (const int terminal = savedTerminal.load(); terminal >= 0) {
-        tcsetattr(terminal, TCSANOW, &savedSettings);
-    }
+    restoreTerminal(signal);
     raise(signal);
 }
 
+// After a stop (see handleJobControl): the pause's settings again, which a
+// shell that took the terminal meanwhile has replaced with its own.
+extern "C" void resumePause(int /*signal*/) {
+    if (const int terminal = savedTerminal.load(); terminal >= 0 && pauseOn.load()) {
+        tcsetattr(terminal, TCSANOW, &pauseSettings);
+    }
+}
+
 // Waits for one key on the terminal: no Enter needed, nothing echoed, and
-// Ctrl-C is a key like any other, so that the terminal's settings are
-// always put back; a signal from elsewhere puts them back before it ends
-// the tool. Keys typed before the prompt, and the rest of a key that sends
-// several bytes, are dropped.
+// Ctrl-C and Ctrl-Z are keys like any other, so that the terminal's
+// settings are always put back; a signal from elsewhere puts them back
+// before it ends the tool, or before it stops the tool (SIGTSTP), and the
+// pause takes its own settings again when the tool goes on. Keys typed
+// before the prompt, and the rest of a key that sends several bytes, are
+// dropped.
 void readOneKey(int terminal, const termios& saved, std::ostream& out) {
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     savedSettings = saved;
+    pauseSettings = raw;
     savedTerminal.store(terminal);
     handleEndingSignals(restoreTerminalAndEnd);
+    handleJobControl(restoreTerminal, resumePause);
+    pauseOn.store(true);
     tcsetattr(terminal, TCSAFLUSH, &raw);
     out << PROMPT << std::flush;
     char key;
     while (read(terminal, &key, 1) < 0 && errno == EINTR) {
     }
+    pauseOn.store(false);
     tcsetattr(terminal, TCSAFLUSH, &saved);
+    stopHandlingJobControl();
     stopHandlingEndingSignals(restoreTerminalAndEnd);
     savedTerminal.store(-1);
 }

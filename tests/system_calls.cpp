@@ -1,0 +1,179 @@
+#include "system_calls.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tilesift::test {
+
+#if defined(__linux__) && defined(__x86_64__)
+
+namespace {
+
+// Whether a stop is at a system call's entry or exit (PTRACE_O_TRACESYSGOOD).
+constexpr int SYSTEM_CALL_STOP = SIGTRAP | 0x80;
+
+}  // namespace
+
+std::string tracingUnavailable() {
+    const pid_t child = fork();
+    if (child < 0) {
+        return "no process can be started to try ptrace";
+    }
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(1);
+        }
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    bool readable = false;
+    if (WIFSTOPPED(status)) {
+        user_regs_struct registers{};
+        readable = ptrace(PTRACE_GETREGS, child, nullptr, &registers) == 0;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return readable ? "" : "ptrace is not allowed here, so no program can be stopped at a system call";
+}
+
+std::string textAt(pid_t program, std::uint64_t address) {
+    std::string text;
+    while (text.size() < 4096) {
+        errno = 0;
+        const long word = ptrace(PTRACE_PEEKDATA, program, address + text.size(), nullptr);
+        if (errno != 0) {
+            break;
+        }
+        char bytes[sizeof word];
+        std::memcpy(bytes, &word, sizeof word);
+        for (const char c : bytes) {
+            if (c == '\0') {
+                return text;
+            }
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string fileOfDescriptor(pid_t program, std::int64_t descriptor) {
+    const std::string link = "/proc/" + std::to_string(program) + "/fd/" + std::to_string(descriptor);
+    char target[4096];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
+}
+
+bool createdFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    std::uint64_t path = 0;
+    std::uint64_t flags = 0;
+    if (call.number == SYS_openat) {
+        path = call.arguments[1];
+        flags = call.arguments[2];
+    } else if (call.number == SYS_open) {
+        path = call.arguments[0];
+        flags = call.arguments[1];
+    } else {
+        return false;
+    }
+    constexpr std::uint64_t NEW_ONLY = O_CREAT | O_EXCL;
+    return call.result >= 0 && (flags & NEW_ONLY) == NEW_ONLY && textAt(call.program, path).ends_with(end);
+}
+
+bool measuredFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    // fstat(descriptor), and newfstatat(descriptor, "", AT_EMPTY_PATH) and
+    // statx(descriptor, "", AT_EMPTY_PATH), which the C library may make of it.
+    bool ofDescriptor = false;
+    if (call.number == SYS_fstat) {
+        ofDescriptor = true;
+    } else if (call.number == SYS_newfstatat || call.number == SYS_statx) {
+        const std::uint64_t flags = call.arguments[call.number == SYS_newfstatat ? 3 : 2];
+        ofDescriptor = (flags & AT_EMPTY_PATH) != 0 && textAt(call.program, call.arguments[1]).empty();
+    }
+    return ofDescriptor && call.result == 0 &&
+           fileOfDescriptor(call.program, static_cast<std::int64_t>(call.arguments[0])).ends_with(end);
+}
+
+bool traceUntil(pid_t program, const SystemCallPick& stopsAt, int& status) {
+    // The first stop: the SIGTRAP of its exec, which it does not receive.
+    if (waitpid(program, &status, 0) != program || !WIFSTOPPED(status)) {
+        return false;
+    }
+    ptrace(PTRACE_SETOPTIONS, program, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    bool inCall = false;
+    int signal = 0;  // to hand on at the next step
+    while (true) {
+        if (ptrace(PTRACE_SYSCALL, program, nullptr, signal) != 0) {
+            return false;
+        }
+        signal = 0;
+        if (waitpid(program, &status, 0) != program || !WIFSTOPPED(status)) {
+            return false;
+        }
+        if (WSTOPSIG(status) != SYSTEM_CALL_STOP) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        inCall = !inCall;
+        if (inCall) {
+            continue;
+        }
+        user_regs_struct registers{};
+        if (ptrace(PTRACE_GETREGS, program, nullptr, &registers) != 0) {
+            return false;
+        }
+        const SystemCallExit call{
+            program,
+            static_cast<long>(registers.orig_rax),
+            {registers.rdi, registers.rsi, registers.rdx, registers.r10, registers.r8, registers.r9},
+            static_cast<std::int64_t>(registers.rax)};
+        if (stopsAt(call)) {
+            return true;
+        }
+    }
+}
+
+void stopTracing(pid_t program) {
+    ptrace(PTRACE_DETACH, program, nullptr, nullptr);
+}
+
+#else
+
+std::string tracingUnavailable() {
+    return "system calls are read here only as x86-64 Linux makes them";
+}
+
+std::string textAt(pid_t, std::uint64_t) {
+    return "";
+}
+
+std::string fileOfDescriptor(pid_t, std::int64_t) {
+    return "";
+}
+
+bool createdFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool measuredFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool traceUntil(pid_t, const SystemCallPick&, int&) {
+    return false;
+}
+
+void stopTracing(pid_t) {}
+
+#endif
+
+}  // namespace tilesift::test
