@@ -67,12 +67,13 @@ Expected<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
     lists.tileCount = tileCount;
-    lists.start = tryAllocateZeroed<TileNumber>(count + 1);
-    lists.entries = tryAllocate<TileNumber>(count + 1);
-    if (!lists.start || !lists.entries) {
+    lists.memory = tryAllocate<std::byte>(2 * (count + 1) * sizeof(TileNumber));
+    if (!lists.memory) {
         return Outcome::notEnoughMemory;
     }
-    TileNumber* marked = lists.entries.get();
+    lists.start = reinterpret_cast<TileNumber*>(lists.memory.get());
+    lists.entries = lists.start + count + 1;
+    TileNumber* marked = lists.entries;
     std::fill_n(marked, count + 1, EMPTY);
 
     TileNumber markedCount = 0;  // where the next list begins

@@ -68,20 +68,53 @@ std::optional<std::uint64_t> roomInGroups(const std::string& top, std::string fo
     return least;
 }
 
+// Amounts from this size on are mapped in huge pages: at such sizes a huge
+// page costs less to map and clear than the small pages it replaces, even
+// when most of it stays unused.
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+constexpr std::size_t IN_HUGE_PAGES_FROM = std::size_t{256} << 10;
+
+// The size of the mapping that holds `bytes` bytes: whole huge pages from
+// IN_HUGE_PAGES_FROM on, else whole small pages (at least one).
+std::size_t mappedSize(std::size_t bytes) {
+    const std::size_t unit = bytes >= IN_HUGE_PAGES_FROM ? HUGE_PAGE : static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (std::max<std::size_t>(bytes, 1) + unit - 1) / unit * unit;
+}
+
 }  // namespace
 
-void populatePages(void* memory, std::size_t bytes) {
-    // madvise takes whole pages: the pages that lie wholly inside the array.
-    // The first and last page fault in as usual when they are written.
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t toFirstPage = (page - reinterpret_cast<std::uintptr_t>(memory) % page) % page;
-    if (toFirstPage >= bytes) {
-        return;
+void* allocateFresh(std::size_t bytes) {
+    const std::size_t size = mappedSize(bytes);
+    const bool huge = bytes >= IN_HUGE_PAGES_FROM;
+    // Room for a huge page's alignment, given back once the memory is placed.
+    const std::size_t reserved = huge ? size + HUGE_PAGE : size;
+    void* mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
     }
-    const std::size_t wholePages = (bytes - toFirstPage) / page * page;
-    if (wholePages > 0) {
-        // Linux 5.14 and later; older kernels refuse it, which changes nothing.
-        madvise(static_cast<char*>(memory) + toFirstPage, wholePages, MADV_POPULATE_WRITE);
+    char* start = static_cast<char*>(mapped);
+    if (huge) {
+        const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(start);
+        const std::size_t before = (HUGE_PAGE - address % HUGE_PAGE) % HUGE_PAGE;
+        if (before > 0) {
+            munmap(start, before);
+        }
+        if (HUGE_PAGE - before > 0) {
+            munmap(start + before + size, HUGE_PAGE - before);
+        }
+        start += before;
+        // Where the system offers no huge pages, this changes nothing.
+        madvise(start, size, MADV_HUGEPAGE);
+    }
+    // Linux 5.14 and later; older kernels refuse it, and the pages then
+    // fault in as usual.
+    madvise(start, size, MADV_POPULATE_WRITE);
+    return start;
+}
+
+void freeFresh(void* memory, std::size_t bytes) {
+    if (memory != nullptr) {
+        munmap(memory, mappedSize(bytes));
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/allocate.h"
+
 namespace tilesift {
 
 // A tile's 0-based position in the Map16 file.
@@ -23,8 +25,8 @@ struct Map16Tile {
 // companion's values were read (and so take part in comparisons), each
 // tile's 'Acts like' value.
 struct Map16Tiles {
-    std::unique_ptr<std::uint64_t[]> bytes;
-    std::unique_ptr<std::uint16_t[]> actsLike;  // null unless actsLikeLoaded
+    FreshArray<std::uint64_t> bytes;
+    FreshArray<std::uint16_t> actsLike;  // null unless actsLikeLoaded
     TileNumber tileCount = 0;
     bool actsLikeLoaded = false;
 

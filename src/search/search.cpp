@@ -29,18 +29,28 @@ struct Slot {
 // Open addressing with linear probing; at least a third of the slots stay
 // free, so that probe sequences stay short.
 struct HeadTable {
-    ZeroedArray<Slot> memory;
     std::span<Slot> slots;
 };
 
-std::optional<HeadTable> makeHeadTable(std::size_t tileCount) {
-    const std::size_t capacity = tileCount * 3 / 2 + 1;
-    HeadTable table{tryAllocateZeroed<Slot>(capacity), {}};
-    if (!table.memory) {
-        return std::nullopt;
-    }
-    table.slots = {table.memory.get(), capacity};
-    return table;
+std::size_t capacityFor(std::size_t tileCount) {
+    return tileCount * 3 / 2 + 1;
+}
+
+// Where the search keeps its arrays, in one block of fresh memory that the
+// lists then keep: the table of heads, the lists' starts, each tile's head
+// and the lists' entries (at most one for every tile, and one spare).
+struct SearchMemory {
+    std::size_t tableBytes;
+    std::size_t startBytes;
+    std::size_t headBytes;
+    std::size_t entryBytes;
+
+    std::size_t total() const { return tableBytes + startBytes + headBytes + entryBytes; }
+};
+
+SearchMemory searchMemoryFor(std::size_t tileCount) {
+    return {capacityFor(tileCount) * sizeof(Slot), (tileCount + 1) * sizeof(TileNumber), tileCount * sizeof(TileNumber),
+            (tileCount + 1) * sizeof(TileNumber)};
 }
 
 // The first slot to probe for a key: the high half of its hash scaled to
@@ -70,13 +80,9 @@ Slot& slotFor(HeadTable& table, const Map16Tiles& tiles, const TileKey& key, std
 // For every tile t, the lowest-numbered tile equal to it (t itself when
 // none comes earlier) into headOf[t]; for every head h, the number of
 // later tiles equal to it into listSizes[h].
-bool findHeads(const Map16Tiles& tiles, const HashKey& hashKey, std::span<TileNumber> headOf,
+void findHeads(const Map16Tiles& tiles, const HashKey& hashKey, HeadTable& table, std::span<TileNumber> headOf,
                std::span<TileNumber> listSizes) {
     const auto count = static_cast<std::size_t>(tiles.tileCount);
-    std::optional<HeadTable> table = makeHeadTable(count);
-    if (!table) {
-        return false;
-    }
     // The hashes of tile t and of the tiles after it whose slots have been
     // fetched: tile u's at hashes[u % PREFETCH_DISTANCE]. Kept rather than
     // made again when the tile's turn comes.
@@ -88,7 +94,7 @@ bool findHeads(const Map16Tiles& tiles, const HashKey& hashKey, std::span<TileNu
         const std::uint64_t hash = hashes[t % PREFETCH_DISTANCE];
         if (t + PREFETCH_DISTANCE < count) {
             const std::uint64_t ahead = tileHash(hashKey, keyOf(tiles, t + PREFETCH_DISTANCE));
-            __builtin_prefetch(&table->slots[homeSlot(*table, ahead)]);
+            __builtin_prefetch(&table.slots[homeSlot(table, ahead)]);
             hashes[t % PREFETCH_DISTANCE] = ahead;
         }
         // By now the slot of the tile halfway ahead is in the cache: fetch
@@ -97,7 +103,7 @@ bool findHeads(const Map16Tiles& tiles, const HashKey& hashKey, std::span<TileNu
         // those tiles either.
         if (t + PREFETCH_DISTANCE / 2 < count) {
             const Slot& halfway =
-                table->slots[homeSlot(*table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
+                table.slots[homeSlot(table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
             const auto named = static_cast<std::size_t>(std::max(halfway.headAfter - 1, 0));
             __builtin_prefetch(&tiles.bytes[named]);
             if (tiles.actsLikeLoaded) {
@@ -109,13 +115,12 @@ bool findHeads(const Map16Tiles& tiles, const HashKey& hashKey, std::span<TileNu
         // duplicates makes unpredictable, so neither case takes a branch: a
         // free slot takes the tile as its head, and rewriting a taken slot
         // with its own tag and head changes nothing.
-        Slot& found = slotFor(*table, tiles, key, hash);
+        Slot& found = slotFor(table, tiles, key, hash);
         const TileNumber head = found.headAfter == 0 ? static_cast<TileNumber>(t) : found.headAfter - 1;
         found = Slot{tagOf(hash), head + 1};
         headOf[t] = head;
         listSizes[static_cast<std::size_t>(head)] += head != static_cast<TileNumber>(t) ? 1 : 0;
     }
-    return true;
 }
 
 }  // namespace
@@ -129,19 +134,22 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(const Map16Tiles& tiles, cons
     DuplicateSearch search;
     DuplicateLists& lists = search.lists;
     lists.tileCount = static_cast<TileNumber>(count);
-    lists.start = tryAllocateZeroed<TileNumber>(count + 1);
-    std::unique_ptr<TileNumber[]> headMemory = tryAllocate<TileNumber>(count);
-    if (!lists.start || !headMemory) {
+    const SearchMemory parts = searchMemoryFor(count);
+    lists.memory = tryAllocate<std::byte>(parts.total());
+    if (!lists.memory) {
         return Outcome::notEnoughMemory;
     }
-    const std::span<TileNumber> start(lists.start.get(), count + 1);
-    const std::span<TileNumber> headOf(headMemory.get(), count);
+    std::byte* const block = lists.memory.get();
+    HeadTable table{{reinterpret_cast<Slot*>(block), capacityFor(count)}};
+    lists.start = reinterpret_cast<TileNumber*>(block + parts.tableBytes);
+    const std::span<TileNumber> start(lists.start, count + 1);
+    const std::span<TileNumber> headOf(reinterpret_cast<TileNumber*>(block + parts.tableBytes + parts.startBytes),
+                                       count);
+    lists.entries = reinterpret_cast<TileNumber*>(block + parts.tableBytes + parts.startBytes + parts.headBytes);
 
     // The size of each list h goes to start[h + 1], zero to begin with;
     // summing them up then makes start[h] the place where list h begins.
-    if (!findHeads(tiles, hashKey, headOf, start.subspan(1))) {
-        return Outcome::notEnoughMemory;
-    }
+    findHeads(tiles, hashKey, table, headOf, start.subspan(1));
     for (std::size_t h = 1; h <= count; ++h) {
         search.tilesWithDuplicates += start[h] > 0 ? 1 : 0;
         start[h] += start[h - 1];
@@ -160,12 +168,7 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(const Map16Tiles& tiles, cons
     // store without a branch keeps a file with many duplicates as fast as
     // one without: whether a tile is a duplicate is what such a file makes
     // unpredictable.
-    const auto markedCount = static_cast<std::size_t>(start[count]);
-    lists.entries = tryAllocate<TileNumber>(markedCount + 1);
-    if (!lists.entries) {
-        return Outcome::notEnoughMemory;
-    }
-    const std::span<TileNumber> entries(lists.entries.get(), markedCount + 1);
+    const std::span<TileNumber> entries(lists.entries, static_cast<std::size_t>(start[count]) + 1);
     for (std::size_t t = 0; t < count; ++t) {
         const auto head = static_cast<std::size_t>(headOf[t]);
         entries[static_cast<std::size_t>(start[head])] = static_cast<TileNumber>(t);
@@ -177,20 +180,16 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(const Map16Tiles& tiles, cons
 }
 
 std::uint64_t searchMemory(TileNumber tileCount) {
-    const auto count = static_cast<std::uint64_t>(tileCount);
-    // The table of heads, the head of each tile, the lists' starts and their
-    // entries.
-    return (count * 3 / 2 + 1) * sizeof(Slot) + count * sizeof(TileNumber) + (count + 1) * sizeof(TileNumber) +
-           (count + 1) * sizeof(TileNumber) + sizeof(HashKey);
+    return searchMemoryFor(static_cast<std::size_t>(tileCount)).total() + sizeof(HashKey);
 }
 
 std::span<const TileNumber> duplicatesOf(const DuplicateLists& lists, TileNumber tile) {
     const auto t = static_cast<std::size_t>(tile);
-    return {lists.entries.get() + lists.start[t], lists.entries.get() + lists.start[t + 1]};
+    return {lists.entries + lists.start[t], lists.entries + lists.start[t + 1]};
 }
 
 std::span<const TileNumber> markedTiles(const DuplicateLists& lists) {
-    return {lists.entries.get(), static_cast<std::size_t>(lists.start[static_cast<std::size_t>(lists.tileCount)])};
+    return {lists.entries, static_cast<std::size_t>(lists.start[static_cast<std::size_t>(lists.tileCount)])};
 }
 
 }  // namespace tilesift
