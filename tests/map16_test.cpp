@@ -236,8 +236,10 @@ TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
         const Map16Tiles tiles = way.load(test::map16Bytes(words), test::actsLikeBytes(words));
         ASSERT_EQ(tiles.tileCount, 10000) << way.what;
         for (TileNumber t = 0; t < tiles.tileCount; ++t) {
-            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].words[3], words[static_cast<std::size_t>(t)]) << way.what << ", tile " << t;
-            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].actsLike, words[static_cast<std::size_t>(t)]) << way.what << ", tile " << t;
+            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].words[3], words[static_cast<std::size_t>(t)])
+                << way.what << ", tile " << t;
+            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].actsLike, words[static_cast<std::size_t>(t)])
+                << way.what << ", tile " << t;
         }
     }
 }

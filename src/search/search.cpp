@@ -102,8 +102,7 @@ void findHeads(const Map16Tiles& tiles, const HashKey& hashKey, HeadTable& table
         // match, so that a table larger than the cache does not wait on
         // those tiles either.
         if (t + PREFETCH_DISTANCE / 2 < count) {
-            const Slot& halfway =
-                table.slots[homeSlot(table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
+            const Slot& halfway = table.slots[homeSlot(table, hashes[(t + PREFETCH_DISTANCE / 2) % PREFETCH_DISTANCE])];
             const auto named = static_cast<std::size_t>(std::max(halfway.headAfter - 1, 0));
             __builtin_prefetch(&tiles.bytes[named]);
             if (tiles.actsLikeLoaded) {

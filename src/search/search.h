@@ -21,8 +21,8 @@ inline constexpr TileNumber EMPTY = -1;
 // stored one after another in tile order, so that together they are the
 // marked tiles in the order a tile-by-tile comparison would find them.
 struct DuplicateLists {
-    FreshArray<std::byte> memory;  // where `start` and `entries` are, with what the search took besides
-    TileNumber* start = nullptr;   // tileCount + 1: list t is entries[start[t]] to entries[start[t + 1]]
+    FreshArray<std::byte> memory;   // where `start` and `entries` are, with what the search took besides
+    TileNumber* start = nullptr;    // tileCount + 1: list t is entries[start[t]] to entries[start[t + 1]]
     TileNumber* entries = nullptr;  // every marked tile, once
     TileNumber tileCount = 0;
 };
