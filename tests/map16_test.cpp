@@ -83,6 +83,30 @@ TEST(OpenInput, MeasuresTheFileAndReadsItFromItsStart) {
     EXPECT_EQ(empty->size, 0u);
 }
 
+// Reads of every size, small ones that the buffer serves and large ones
+// that go straight to the reader's memory, mixed: each byte comes out once
+// and in its place.
+TEST(OpenInput, HandsOutEachByteOnceWhateverTheReadsSizes) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) {
+        bytes += static_cast<char>((i * 131 + i / 256) % 251);
+    }
+    writeFile(dir / "page.bin", bytes);
+    std::optional<InputFile> page = openInput((dir / "page.bin").string());
+    ASSERT_TRUE(page.has_value());
+
+    std::string got;
+    for (const std::size_t size : {std::size_t{5}, std::size_t{40000}, std::size_t{3}, std::size_t{20000},
+                                   std::size_t{16384}, std::size_t{100000}}) {
+        std::string part(size, '\0');
+        page->bytes->read(part.data(), static_cast<std::streamsize>(size));
+        got.append(part, 0, static_cast<std::size_t>(page->bytes->gcount()));
+    }
+    EXPECT_EQ(got.size(), bytes.size());
+    EXPECT_TRUE(got == bytes) << "the bytes read differ from the file's";
+}
+
 TEST(OpenInput, RefusesWhatOpensNoFile) {
     TempDir dir;
     writeFile(dir / "a", std::string(8, 'a'));
@@ -216,8 +240,8 @@ Map16Tiles loadFromFiles(const std::string& map16, const std::string& actsLike) 
     return tiles;
 }
 
-// 10000 tiles: two whole blocks of 4096 tiles and part of a third, and
-// every tile's values its own.
+// 10000 tiles, 80,000 bytes: more than the read buffer holds, and every
+// tile's values its own.
 TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
     std::vector<std::uint16_t> words;
     for (int i = 0; i < 10000; ++i) {
@@ -253,7 +277,7 @@ TEST(LoadTiles, FailsWhenAFileDeliversLessThanItsSizePromised) {
     };
     const Case cases[] = {
         {"a short Map16 file", std::string(12, 'x'), std::string(), false},
-        {"a short Map16 file in a later block", std::string(8 * 5000 - 1, 'x'), std::string(), false},
+        {"a long Map16 file one byte short", std::string(8 * 5000 - 1, 'x'), std::string(), false},
         {"a short companion", std::string(16, 'x'), std::string("\x01\x02\x03"), true},
         {"no companion", std::string(16, 'x'), std::nullopt, true},
     };
