@@ -99,9 +99,7 @@ void* allocateFresh(std::size_t bytes) {
         if (before > 0) {
             munmap(start, before);
         }
-        if (HUGE_PAGE - before > 0) {
-            munmap(start + before + size, HUGE_PAGE - before);
-        }
+        munmap(start + before + size, HUGE_PAGE - before);  // never empty: before < HUGE_PAGE
         start += before;
         // Where the system offers no huge pages, this changes nothing.
         madvise(start, size, MADV_HUGEPAGE);
