@@ -17,7 +17,7 @@
 
 #include "map16/map16.h"
 #include "program_run.h"
-#include "report/report_draft.h"
+#include "output/output_draft.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
 #include "test_files.h"
@@ -310,7 +310,7 @@ TEST(WriteReport, NeverReplacesAnInputFile) {
 // then there byte for byte, and nothing else: the draft beside it removed,
 // or, where no file may be made in the folder (as the user nobody, when
 // the test runs as root), the report written in place put back.
-TEST(ReportDraft, EndedBySignalWhileWrittenLeavesThePreviousReport) {
+TEST(OutputDraft, EndedBySignalWhileWrittenLeavesThePreviousReport) {
     namespace fs = std::filesystem;
     struct Case {
         const char* what;
@@ -353,7 +353,7 @@ TEST(ReportDraft, EndedBySignalWhileWrittenLeavesThePreviousReport) {
                 (setgroups(0, nullptr) != 0 || setgid(test::NOBODY) != 0 || setuid(test::NOBODY) != 0)) {
                 _exit(2);
             }
-            DraftOpening opening = ReportDraft::open(dir / "page.txt", {});
+            DraftOpening opening = OutputDraft::open(dir / "page.txt", {});
             if (!opening.draft) {
                 _exit(3);
             }

@@ -4,7 +4,7 @@
 
 #include "pagemap/page_map_text.h"
 #include "paths/paths.h"
-#include "report/output_file.h"
+#include "output/output_file.h"
 
 namespace tilesift {
 

@@ -1,9 +1,9 @@
-#include "report/output_file.h"
+#include "output/output_file.h"
 
 #include <streambuf>
 
 #include "paths/paths.h"
-#include "report/report_draft.h"
+#include "output/output_draft.h"
 
 namespace tilesift {
 
@@ -13,7 +13,7 @@ namespace {
 // no buffer of its own; a failed write fails the stream.
 class DraftBuffer : public std::streambuf {
 public:
-    explicit DraftBuffer(ReportDraft& draft) : draft_(draft) {}
+    explicit DraftBuffer(OutputDraft& draft) : draft_(draft) {}
 
 protected:
     std::streamsize xsputn(const char* text, std::streamsize count) override {
@@ -30,7 +30,7 @@ protected:
     }
 
 private:
-    ReportDraft& draft_;
+    OutputDraft& draft_;
 };
 
 }  // namespace
@@ -38,12 +38,12 @@ private:
 OutputWriting writeOutputFile(std::span<const std::string> paths, std::span<const FileIdentity> inputs,
                               const std::function<void(std::ostream& text)>& writeText) {
     for (const std::string& name : paths) {
-        DraftOpening opening = ReportDraft::open(filePath(name), inputs);
+        DraftOpening opening = OutputDraft::open(filePath(name), inputs);
         if (opening.namesInput) {
             continue;
         }
         if (!opening.draft) {
-            return OutputWriting::notCreated;
+            return opening.ending;
         }
         DraftBuffer buffer(*opening.draft);
         std::ostream text(&buffer);

@@ -14,16 +14,18 @@ enum class OutputWriting {
     written,     // in place, whole
     notCreated,  // nothing can be written there: it is not a regular file, it may not be written, or it cannot be
                  // told whether it is an input file; or every path leads to an input file
-    notWritten,  // writing failed; nothing was left behind, and what was there stays as it was
+    notWritten,  // writing failed, or another run kept writing the file in place too long; nothing was left
+                 // behind, and what was there stays as it was
 };
 
 // Writes the text that `writeText` gives its stream, whole or not at all,
 // to the first of `paths` that leads to none of the input files `inputs`.
 // The text goes into a draft beside the file it replaces (beside a link's
 // target, for a link), which is put in place when it is finished (see
-// ReportDraft), so that a failed or interrupted write leaves the previous
-// file as it was. Running out of memory in `writeText` is passed on, the
-// draft removed.
+// OutputDraft), so that a failed or interrupted write leaves the previous
+// file as it was. Running out of memory, in `writeText` or for the bytes of
+// a file written in place, is passed on as std::bad_alloc, the draft
+// removed.
 OutputWriting writeOutputFile(std::span<const std::string> paths, std::span<const FileIdentity> inputs,
                               const std::function<void(std::ostream& text)>& writeText);
 

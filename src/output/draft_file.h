@@ -1,0 +1,171 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "common/file.h"
+#include "common/file_identity.h"
+#include "output/draft_rules.h"
+
+// The system calls under an output file's draft (output_draft.cpp), one file
+// per platform: draft_file_linux.cpp (it uses calls only Linux has) and
+// draft_file_windows.cpp. Each does one thing and says whether it worked;
+// the decisions are the draft's and draft_rules'.
+
+namespace tilesift {
+
+// Why a file did not open, or was not made.
+enum class OpenError {
+    none,
+    notFound,     // nothing has that name
+    exists,       // something has that name already
+    refused,      // it may not be written, or a link on the way may not be followed
+    irregular,    // what has that name is no regular file: a folder, a FIFO, a device
+    unsupported,  // the file system cannot make such a file (a file without a name)
+    held,         // another program holds it open for now (Windows)
+    moved,        // another file took its name while it was being opened
+    other,
+};
+
+struct Opened {
+    File file;
+    OpenError error = OpenError::none;
+};
+
+// What an output file's path leads to.
+struct ExistingFile {
+    Opened opened;                         // a regular file, for writing
+    bool readable = false;                 // opened for reading as well
+    std::optional<FileIdentity> identity;  // of whatever is there, opened or not
+    std::uint64_t size = 0;                // of the file opened
+    std::filesystem::path finalPath;       // where it is, after links
+};
+
+// Follows `name` through its links as the system would follow them for
+// this process (see followLinks), tells what is there by opening it without
+// its contents, and opens a regular file for writing, without cutting it,
+// and for reading too where it may be read. Anything else is irregular. A
+// FIFO does not hold it up.
+ExistingFile openExisting(const std::filesystem::path& name);
+
+// The size of an open file; nullopt when it cannot be told.
+std::optional<std::uint64_t> sizeOf(const File& file);
+
+// The identity of whatever `name` leads to, links followed; nullopt when
+// nothing is there.
+std::optional<FileIdentity> identityAt(const std::filesystem::path& name);
+
+// A new draft without a name in the folder `folder`, which no other
+// process can reach, and which goes with the process; unsupported where the
+// system or the file system has no such files.
+Opened createUnnamedDraft(const std::filesystem::path& folder);
+
+// A new draft named `name`, only if nothing has that name yet, which only
+// its owner may read (on Windows: shared with no one, and marked to be
+// removed when its handle is closed, until unmarkDraft).
+Opened createNamedDraft(const std::filesystem::path& name);
+
+// A new, empty report named `name`, only if nothing has that name yet, with
+// the permissions a new file gets.
+Opened createReport(const std::filesystem::path& name);
+
+// Gives the draft without a name (createUnnamedDraft) the name `name`:
+// exists when something has that name already.
+enum class Naming { named, exists, failed };
+Naming nameDraft(const File& draft, const std::filesystem::path& name);
+
+// Takes back the mark that removes a draft when its handle is closed
+// (Windows; nothing to take back elsewhere).
+bool unmarkDraft(const File& draft);
+
+// Takes the file's lock, without waiting: false when another run holds it.
+// Drafts are locked as long as they are written, and a report written in
+// place as long as a run writes it; a reader is never kept out.
+bool tryLock(const File& file);
+
+// Gives `to` what the file `from` carries beside its bytes, where the
+// platform lets a file take it: on POSIX systems the owner and group,
+// keptMode of its permissions and the extended attributes (ACLs among
+// them); on Windows its access control list and attributes.
+void copyAttributes(const File& from, const File& to);
+
+// Gives a draft of a new file the permissions a new file gets.
+void giveNewFileMode(const File& to);
+
+// Copies the first `size` bytes of `from` to the end of `to`.
+bool copyContents(const File& from, const File& to, std::uint64_t size);
+
+// Writes `text` at the end of what was written so far, each "\n" as the
+// platform's line break: the bytes written, or nullopt when a write failed.
+std::optional<std::uint64_t> writeText(const File& file, std::string_view text);
+
+// Reads the file's first `size` bytes into `bytes`; false when they cannot
+// be read. Writing then goes on from the start.
+bool readStart(const File& file, char* bytes, std::uint64_t size);
+
+// Writes `bytes` at the start of the file, over what is there.
+bool writeAtStart(const File& file, std::string_view bytes);
+
+// Cuts the file to `size` bytes.
+bool cutTo(const File& file, std::uint64_t size);
+
+// Whether what was written reached the file: where the file system reports
+// a failed write only when a file is closed (NFS), a copy of the
+// descriptor is closed to hear it, and the file stays open and locked.
+bool checkWritten(const File& file);
+
+// Puts the draft `draft`, named `draftName`, in the place of `output` in
+// one step, with no moment without a file there: held when another program
+// holds the output (Windows). `replaced`, the output open (or no file), is
+// kept open, and so locked, where the system can replace a file that is
+// open; where it cannot (Windows before POSIX semantics, and Wine), it is
+// closed first.
+enum class Replacing { replaced, held, failed };
+Replacing replaceWithDraft(const File& draft, const std::filesystem::path& draftName, File& replaced,
+                           const std::filesystem::path& output);
+
+void removeName(const std::filesystem::path& name);
+
+// A file with a draft's name, opened to be judged (isLeftoverDraft) and
+// locked, where its lock was free, so that no run takes it meanwhile.
+struct LeftoverCandidate {
+    File file;
+    LeftoverFacts facts;
+};
+
+// Opens the file named `name` in the folder `folder` to judge it; nullopt
+// when it does not open.
+std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& folder, const NativeName& name);
+
+// Removes the candidate, still locked: the file it opened, only if `name`
+// in `folder` still leads to it.
+void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::path& folder, const NativeName& name);
+
+// What an interruption of the tool undoes before the tool ends (see
+// undoOnInterruption): it removes `name`, or it writes `bytes` back at the
+// start of `file` and cuts it to their length. What it points to stays in
+// place until stopWatchingInterruptions.
+struct InterruptionCleanup {
+    Undo undo = Undo::nothing;
+    const std::filesystem::path::value_type* name = nullptr;
+    const File* file = nullptr;
+    const char* bytes = nullptr;
+    std::size_t size = 0;
+};
+
+// Until stopWatchingInterruptions, the ways to end the tool that it can
+// catch (SIGINT, SIGTERM, SIGHUP and SIGQUIT; on Windows Ctrl-C, Ctrl-Break
+// and closing the console window) carry out `cleanup` before the tool ends
+// as it would have. Called while interruptions are held.
+void watchInterruptions(const InterruptionCleanup& cleanup);
+void stopWatchingInterruptions();
+
+// Between the two, an interruption waits, so that it never meets a step
+// half done (a name given but not yet watched, a write into a report being
+// put back). Not nested.
+void holdInterruptions();
+void releaseInterruptions();
+
+}  // namespace tilesift

@@ -1,0 +1,430 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include "common/ending_signals.h"
+#include "output/draft_file.h"
+
+namespace tilesift {
+
+namespace {
+
+// What the signal handler undoes while a draft is open. A handler can reach
+// no local state, so this is the process's own, kept lock-free for the
+// handler; what it points to belongs to the draft.
+std::atomic<Undo> pendingUndo{Undo::nothing};
+std::atomic<const char*> pendingName{nullptr};
+std::atomic<int> pendingFile{-1};
+std::atomic<const char*> pendingBytes{nullptr};
+std::atomic<std::size_t> pendingSize{0};
+static_assert(std::atomic<Undo>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free);
+
+int descriptor(const File& file) {
+    return static_cast<int>(file.native());
+}
+
+bool writeAllAt(int file, const char* bytes, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t written = pwrite(file, bytes, size, offset);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
+// Undoes the draft, then ends the process as the signal would have (see
+// handleEndingSignals).
+extern "C" void undoDraftAndEnd(int signal) {
+    switch (pendingUndo.load()) {
+        case Undo::putBytesBack: {
+            const int file = pendingFile.load();
+            const std::size_t size = pendingSize.load();
+            if (writeAllAt(file, pendingBytes.load(), size, 0)) {
+                static_cast<void>(ftruncate(file, static_cast<off_t>(size)));
+            }
+            break;
+        }
+        case Undo::removeName:
+            unlink(pendingName.load());
+            break;
+        case Undo::nothing:
+            break;
+    }
+    raise(signal);
+}
+
+OpenError openError(int error) {
+    switch (error) {
+        case ENOENT:
+            return OpenError::notFound;
+        case EEXIST:
+            return OpenError::exists;
+        case EACCES:
+        case EPERM:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return OpenError::refused;
+        case ENXIO:
+            return OpenError::irregular;
+        default:
+            return OpenError::other;
+    }
+}
+
+FileIdentity identityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// fs.protected_symlinks: on, as on most systems, when it cannot be read.
+bool protectsSymlinks() {
+    std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "re");
+    if (setting == nullptr) {
+        return true;
+    }
+    const int value = std::fgetc(setting);
+    std::fclose(setting);
+    return value != '0';
+}
+
+// What `name` is, for followLinks.
+std::optional<LinkLook> lookAtLink(const std::filesystem::path& name) {
+    struct stat status {};
+    if (lstat(name.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+        return LinkLook{};  // no link: the name stands, and opening it tells the rest
+    }
+    LinkLook look;
+    look.isLink = true;
+    const std::filesystem::path parent = name.has_parent_path() ? name.parent_path() : ".";
+    struct stat folder {};
+    if (stat(parent.c_str(), &folder) != 0) {
+        return std::nullopt;
+    }
+    look.facts = {.linkOwner = status.st_uid,
+                  .folderOwner = folder.st_uid,
+                  .folderMode = folder.st_mode & 07777U,
+                  .user = geteuid(),
+                  .protectedSymlinks = protectsSymlinks()};
+    std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
+    const ssize_t length = readlink(name.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
+        return std::nullopt;  // the link changed while it was read
+    }
+    look.target = std::string(target.data(), static_cast<std::size_t>(length));
+    return look;
+}
+
+Opened opened(int file) {
+    if (file < 0) {
+        return {File(), openError(errno)};
+    }
+    return {File(file), OpenError::none};
+}
+
+const char* folderName(const std::filesystem::path& folder) {
+    return folder.empty() ? "." : folder.c_str();
+}
+
+}  // namespace
+
+ExistingFile openExisting(const std::filesystem::path& name) {
+    ExistingFile existing;
+    std::optional<std::filesystem::path> final = followLinks(name, lookAtLink);
+    if (!final) {
+        existing.opened.error = OpenError::refused;
+        return existing;
+    }
+    existing.finalPath = std::move(*final);
+    // What is there, opened without its contents: a device is not opened,
+    // a FIFO not waited for, and no permission is needed to tell an input
+    // file that may not be written.
+    struct stat status {};
+    {
+        const File probe(open(existing.finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!probe.isOpen()) {
+            existing.opened.error = openError(errno);
+            return existing;
+        }
+        if (fstat(descriptor(probe), &status) != 0) {
+            existing.opened.error = OpenError::other;
+            return existing;
+        }
+    }
+    existing.identity = identityOf(status);
+    if (!S_ISREG(status.st_mode)) {
+        existing.opened.error = OpenError::irregular;
+        return existing;
+    }
+    constexpr int FLAGS = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    File file(open(existing.finalPath.c_str(), O_RDWR | FLAGS));
+    existing.readable = file.isOpen();
+    if (!file.isOpen() && errno == EACCES) {
+        file = File(open(existing.finalPath.c_str(), O_WRONLY | FLAGS));
+    }
+    if (!file.isOpen()) {
+        existing.opened.error = openError(errno);
+        return existing;
+    }
+    struct stat now {};
+    if (fstat(descriptor(file), &now) != 0 || identityOf(now) != existing.identity) {
+        existing.opened.error = OpenError::moved;
+        return existing;
+    }
+    fcntl(descriptor(file), F_SETFL, fcntl(descriptor(file), F_GETFL) & ~O_NONBLOCK);
+    existing.size = static_cast<std::uint64_t>(now.st_size);
+    existing.opened.file = std::move(file);
+    return existing;
+}
+
+std::optional<std::uint64_t> sizeOf(const File& file) {
+    struct stat status {};
+    if (fstat(descriptor(file), &status) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::optional<FileIdentity> identityAt(const std::filesystem::path& name) {
+    struct stat status {};
+    if (stat(name.c_str(), &status) != 0) {
+        return std::nullopt;
+    }
+    return identityOf(status);
+}
+
+Opened createUnnamedDraft(const std::filesystem::path& folder) {
+    // Without O_EXCL, so that it can be given a name once it is whole.
+    const int file = open(folderName(folder), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        return {File(), OpenError::unsupported};
+    }
+    return opened(file);
+}
+
+Opened createNamedDraft(const std::filesystem::path& name) {
+    return opened(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600));
+}
+
+Opened createReport(const std::filesystem::path& name) {
+    return opened(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+}
+
+// A link to the file through /proc, as unprivileged processes may make
+// one; where /proc is not there, a link to the descriptor itself, which
+// older systems allow only to privileged ones.
+Naming nameDraft(const File& draft, const std::filesystem::path& name) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor(draft));
+    if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return Naming::named;
+    }
+    if (errno != EEXIST && linkat(descriptor(draft), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return Naming::named;
+    }
+    return errno == EEXIST ? Naming::exists : Naming::failed;
+}
+
+bool unmarkDraft(const File&) {
+    return true;
+}
+
+bool tryLock(const File& file) {
+    return flock(descriptor(file), LOCK_EX | LOCK_NB) == 0;
+}
+
+void copyAttributes(const File& from, const File& to) {
+    struct stat status {};
+    if (fstat(descriptor(from), &status) != 0) {
+        return;
+    }
+    // The owner and group, where this process may give them (root may);
+    // else the group alone, where it is one of the process's.
+    if (fchown(descriptor(to), status.st_uid, status.st_gid) != 0) {
+        static_cast<void>(fchown(descriptor(to), static_cast<uid_t>(-1), status.st_gid));
+    }
+    fchmod(descriptor(to), keptMode(status.st_mode));
+    const ssize_t listed = flistxattr(descriptor(from), nullptr, 0);
+    if (listed <= 0) {
+        return;
+    }
+    std::vector<char> names(static_cast<std::size_t>(listed));
+    const ssize_t length = flistxattr(descriptor(from), names.data(), names.size());
+    for (std::size_t at = 0; length > 0 && at < static_cast<std::size_t>(length);) {
+        const char* attribute = names.data() + at;
+        at += std::char_traits<char>::length(attribute) + 1;
+        const ssize_t size = fgetxattr(descriptor(from), attribute, nullptr, 0);
+        if (size < 0) {
+            continue;
+        }
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(descriptor(from), attribute, value.data(), value.size());
+        if (got >= 0) {
+            fsetxattr(descriptor(to), attribute, value.data(), static_cast<std::size_t>(got), 0);
+        }
+    }
+}
+
+void giveNewFileMode(const File& to) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(descriptor(to), newFileMode(mask));
+}
+
+bool copyContents(const File& from, const File& to, std::uint64_t size) {
+    char block[1 << 16];
+    for (std::uint64_t done = 0; done < size;) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, size - done));
+        const ssize_t got = pread(descriptor(from), block, wanted, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || !writeText(to, std::string_view(block, static_cast<std::size_t>(got)))) {
+            return false;
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> writeText(const File& file, std::string_view text) {
+    const std::uint64_t count = text.size();
+    while (!text.empty()) {
+        const ssize_t written = write(descriptor(file), text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return std::nullopt;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return count;
+}
+
+bool readStart(const File& file, char* bytes, std::uint64_t size) {
+    for (std::uint64_t done = 0; done < size;) {
+        const ssize_t got = pread(descriptor(file), bytes + done, static_cast<std::size_t>(size - done),
+                                  static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+bool writeAtStart(const File& file, std::string_view bytes) {
+    return writeAllAt(descriptor(file), bytes.data(), bytes.size(), 0);
+}
+
+bool cutTo(const File& file, std::uint64_t size) {
+    return ftruncate(descriptor(file), static_cast<off_t>(size)) == 0;
+}
+
+bool checkWritten(const File& file) {
+    File copy(dup(descriptor(file)));
+    return copy.isOpen() && copy.close();
+}
+
+// The two names are exchanged and the replaced file, now under the draft's
+// name, removed, rather than the draft renamed over it: ext4 writes a file
+// out at once when it is renamed over another (auto_da_alloc), which costs
+// a whole run much of its time (bench/README.md, "What was done"). A plain
+// rename where there is nothing to replace, or where the system cannot
+// exchange names.
+Replacing replaceWithDraft(const File&, const std::filesystem::path& draftName, File&,
+                           const std::filesystem::path& report) {
+    if (renameat2(AT_FDCWD, draftName.c_str(), AT_FDCWD, report.c_str(), RENAME_EXCHANGE) == 0) {
+        unlink(draftName.c_str());  // a signal here removes the replaced file just the same
+        return Replacing::replaced;
+    }
+    return rename(draftName.c_str(), report.c_str()) == 0 ? Replacing::replaced : Replacing::failed;
+}
+
+void removeName(const std::filesystem::path& name) {
+    unlink(name.c_str());
+}
+
+std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& folder, const NativeName& name) {
+    const std::filesystem::path path = folder / name;
+    LeftoverCandidate candidate;
+    struct stat status {};
+    {
+        // Opened without its contents first: a device is not opened, a link
+        // not followed.
+        const File probe(open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!probe.isOpen() || fstat(descriptor(probe), &status) != 0) {
+            return std::nullopt;
+        }
+    }
+    candidate.facts.identity = identityOf(status);
+    if (!S_ISREG(status.st_mode)) {
+        return candidate;
+    }
+    candidate.file = File(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (!candidate.file.isOpen() || fstat(descriptor(candidate.file), &opened) != 0 ||
+        identityOf(opened) != candidate.facts.identity) {
+        return std::nullopt;
+    }
+    const auto lastWritten = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(opened.st_mtim.tv_sec)));
+    candidate.facts.regular = S_ISREG(opened.st_mode);
+    candidate.facts.links = opened.st_nlink;
+    candidate.facts.ownedByUser = opened.st_uid == geteuid();
+    candidate.facts.lockedByARun = !tryLock(candidate.file);
+    candidate.facts.unchangedFor =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now() - lastWritten);
+    return candidate;
+}
+
+void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::path& folder, const NativeName& name) {
+    const std::filesystem::path path = folder / name;
+    struct stat named {};
+    if (lstat(path.c_str(), &named) == 0 && identityOf(named) == candidate.facts.identity) {
+        unlink(path.c_str());
+    }
+}
+
+void watchInterruptions(const InterruptionCleanup& cleanup) {
+    pendingName.store(cleanup.name);
+    pendingBytes.store(cleanup.bytes);
+    pendingSize.store(cleanup.size);
+    pendingFile.store(cleanup.file != nullptr ? descriptor(*cleanup.file) : -1);
+    pendingUndo.store(cleanup.undo);
+    handleEndingSignals(undoDraftAndEnd);
+}
+
+void stopWatchingInterruptions() {
+    stopHandlingEndingSignals(undoDraftAndEnd);
+    pendingUndo.store(Undo::nothing);
+}
+
+void holdInterruptions() {
+    holdEndingSignals();
+}
+
+void releaseInterruptions() {
+    releaseEndingSignals();
+}
+
+}  // namespace tilesift

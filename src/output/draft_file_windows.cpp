@@ -1,0 +1,485 @@
+#include <windows.h>
+#include <aclapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "common/line_breaks.h"
+#include "output/draft_file.h"
+
+namespace tilesift {
+
+namespace {
+
+// What the console's Ctrl-C, Ctrl-Break and close events undo while a draft
+// is open. The handler runs on a thread of its own, so this is the
+// process's own, kept lock-free for it; what it points to belongs to the
+// draft.
+std::atomic<Undo> pendingUndo{Undo::nothing};
+std::atomic<const wchar_t*> pendingName{nullptr};
+std::atomic<HANDLE> pendingFile{INVALID_HANDLE_VALUE};
+std::atomic<const char*> pendingBytes{nullptr};
+std::atomic<std::size_t> pendingSize{0};
+
+// Held by the draft's steps that an event must not meet half done
+// (holdInterruptions), and taken by the event's handler before it undoes
+// anything; the handler never gives it back, as the process then ends.
+SRWLOCK steps = SRWLOCK_INIT;
+
+// The byte that tryLock locks: far beyond the end of any output, so that
+// the lock never stands in the way of writing or reading one.
+constexpr DWORD LOCKED_OFFSET_HIGH = 0x7FFFFFFF;
+
+constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// FileRenameInfoEx, which MinGW-w64 declares only for a later Windows 10
+// than the one this build targets.
+constexpr auto RENAME_INFO_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+HANDLE handleOf(const File& file) {
+    return reinterpret_cast<HANDLE>(file.native());
+}
+
+File fileOf(HANDLE handle) {
+    return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
+}
+
+bool writeAllAt(HANDLE file, const char* bytes, std::size_t size, std::uint64_t offset) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) {
+        return false;
+    }
+    while (size > 0) {
+        DWORD count = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+        if (!WriteFile(file, bytes, wanted, &count, nullptr) || count == 0) {
+            return false;
+        }
+        bytes += count;
+        size -= count;
+    }
+    return true;
+}
+
+bool cutFile(HANDLE file, std::uint64_t size) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+}
+
+// Undoes the draft; the default handler, next in line, then ends the
+// process as the event would.
+BOOL WINAPI undoDraft(DWORD) {
+    AcquireSRWLockExclusive(&steps);
+    switch (pendingUndo.load()) {
+        case Undo::putBytesBack: {
+            const HANDLE file = pendingFile.load();
+            const std::size_t size = pendingSize.load();
+            if (writeAllAt(file, pendingBytes.load(), size, 0)) {
+                cutFile(file, size);
+            }
+            break;
+        }
+        case Undo::removeName:
+            // A draft shared with no one does not go this way: its mark
+            // removes it when the process ends.
+            DeleteFileW(pendingName.load());
+            break;
+        case Undo::nothing:
+            break;
+    }
+    return FALSE;
+}
+
+OpenError openError(DWORD error) {
+    if (isHeldOnOpening(error)) {
+        return OpenError::held;
+    }
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            return OpenError::notFound;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return OpenError::exists;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return OpenError::refused;
+        default:
+            return OpenError::other;
+    }
+}
+
+Opened opened(HANDLE file) {
+    if (file == INVALID_HANDLE_VALUE) {
+        return {File(), openError(GetLastError())};
+    }
+    return {fileOf(file), OpenError::none};
+}
+
+std::optional<FileIdentity> identityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
+    if (!GetFileInformationByHandle(file, &information)) {
+        return std::nullopt;
+    }
+    return FileIdentity{information.dwVolumeSerialNumber,
+                        std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+}
+
+// The path of the file that `file` is open on, after every link on the way
+// to it; empty when it cannot be told.
+std::filesystem::path finalPath(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length >= path.size()) {
+        path.resize(length);
+        length = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    }
+    if (length == 0 || length >= path.size()) {
+        return {};
+    }
+    path.resize(length);
+    return path;
+}
+
+std::filesystem::path finalPathOf(const std::filesystem::path& name) {
+    const File opened = fileOf(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return opened.isOpen() ? finalPath(handleOf(opened)) : std::filesystem::path();
+}
+
+OVERLAPPED lockedByte() {
+    OVERLAPPED where{};
+    where.OffsetHigh = LOCKED_OFFSET_HIGH;
+    return where;
+}
+
+bool markForRemoval(HANDLE file, bool marked) {
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(marked ? TRUE : FALSE)};
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// Whether the file's owner is the user this process runs as.
+bool ownedByUser(HANDLE file) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &security) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool same = false;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        auto user = std::make_unique<unsigned char[]>(size);
+        if (size > 0 && GetTokenInformation(token, TokenUser, user.get(), size, &size)) {
+            same = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.get())->User.Sid) != 0;
+        }
+        CloseHandle(token);
+    }
+    LocalFree(security);
+    return same;
+}
+
+std::uint64_t fileTimeTicks(const FILETIME& time) {
+    return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+}
+
+}  // namespace
+
+// Opening a name follows its links, as the system allows. What is there is
+// first opened for its attributes alone, which needs no permission to read
+// or write it: a pipe or a device (NUL, CON) is no output.
+ExistingFile openExisting(const std::filesystem::path& name) {
+    ExistingFile existing;
+    BY_HANDLE_FILE_INFORMATION information{};
+    bool regular = false;
+    {
+        const File probe = fileOf(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!probe.isOpen()) {
+            existing.opened.error = openError(GetLastError());
+            return existing;
+        }
+        existing.identity = identityOf(handleOf(probe), information);
+        regular = existing.identity && GetFileType(handleOf(probe)) == FILE_TYPE_DISK &&
+                  (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        existing.finalPath = finalPath(handleOf(probe));
+    }
+    if (!existing.identity) {
+        existing.opened.error = OpenError::other;
+        return existing;
+    }
+    if (!regular) {
+        existing.opened.error = OpenError::irregular;
+        return existing;
+    }
+    File file = fileOf(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    existing.readable = file.isOpen();
+    if (!file.isOpen() && GetLastError() == ERROR_ACCESS_DENIED) {
+        file = fileOf(
+            CreateFileW(name.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    if (!file.isOpen()) {
+        existing.opened.error = openError(GetLastError());
+        return existing;
+    }
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (identityOf(handleOf(file), opened) != existing.identity) {
+        existing.opened.error = OpenError::moved;
+        return existing;
+    }
+    existing.size = std::uint64_t{opened.nFileSizeHigh} << 32 | opened.nFileSizeLow;
+    existing.opened.file = std::move(file);
+    return existing;
+}
+
+std::optional<std::uint64_t> sizeOf(const File& file) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handleOf(file), &size)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<FileIdentity> identityAt(const std::filesystem::path& name) {
+    const File opened = fileOf(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    return opened.isOpen() ? identityOf(handleOf(opened), information) : std::nullopt;
+}
+
+Opened createUnnamedDraft(const std::filesystem::path&) {
+    return {File(), OpenError::unsupported};
+}
+
+// Never FILE_FLAG_DELETE_ON_CLOSE, whose mark cannot be taken back.
+Opened createNamedDraft(const std::filesystem::path& name) {
+    Opened draft = opened(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (draft.file.isOpen()) {
+        markForRemoval(handleOf(draft.file), true);
+    }
+    return draft;
+}
+
+Opened createReport(const std::filesystem::path& name) {
+    return opened(CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+Naming nameDraft(const File&, const std::filesystem::path&) {
+    return Naming::failed;  // Windows has no files without a name
+}
+
+bool unmarkDraft(const File& draft) {
+    return markForRemoval(handleOf(draft), false);
+}
+
+bool tryLock(const File& file) {
+    OVERLAPPED where = lockedByte();
+    return LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+
+// The access control list is given only where it differs from the one the
+// draft took from its folder: an output whose list is all inherited gets
+// the same list anyway, and Wine, which makes the list up from a file's
+// permission bits, makes bits of a list it is given that the file did not
+// have.
+void copyAttributes(const File& from, const File& to) {
+    PACL access = nullptr;
+    PSECURITY_DESCRIPTOR security = nullptr;
+    PACL drafts = nullptr;
+    PSECURITY_DESCRIPTOR draftSecurity = nullptr;
+    if (GetSecurityInfo(handleOf(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access, nullptr,
+                        &security) == ERROR_SUCCESS) {
+        const bool same = GetSecurityInfo(handleOf(to), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                          &drafts, nullptr, &draftSecurity) == ERROR_SUCCESS &&
+                          access != nullptr && drafts != nullptr && access->AclSize == drafts->AclSize &&
+                          std::equal(reinterpret_cast<const unsigned char*>(access),
+                                     reinterpret_cast<const unsigned char*>(access) + access->AclSize,
+                                     reinterpret_cast<const unsigned char*>(drafts));
+        if (!same) {
+            SetSecurityInfo(handleOf(to), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, access,
+                            nullptr);
+        }
+        LocalFree(draftSecurity);
+        LocalFree(security);
+    }
+    FILE_BASIC_INFO basic{};
+    if (GetFileInformationByHandleEx(handleOf(from), FileBasicInfo, &basic, sizeof basic)) {
+        FILE_BASIC_INFO kept{};  // times of zero are left as they are
+        kept.FileAttributes = keptFileAttributes(basic.FileAttributes);
+        SetFileInformationByHandle(handleOf(to), FileBasicInfo, &kept, sizeof kept);
+    }
+}
+
+void giveNewFileMode(const File&) {}
+
+bool copyContents(const File& from, const File& to, std::uint64_t size) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handleOf(from), start, nullptr, FILE_BEGIN)) {
+        return false;
+    }
+    char block[1 << 16];
+    for (std::uint64_t done = 0; done < size;) {
+        DWORD got = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(sizeof block, size - done));
+        if (!ReadFile(handleOf(from), block, wanted, &got, nullptr) || got == 0 ||
+            !writeAllAt(handleOf(to), block, got, done)) {
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> writeText(const File& file, std::string_view text) {
+    const std::string lines = withCrLf(text);
+    std::string_view rest = lines;
+    while (!rest.empty()) {
+        DWORD count = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 30));
+        if (!WriteFile(handleOf(file), rest.data(), wanted, &count, nullptr) || count == 0) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(count);
+    }
+    return lines.size();
+}
+
+bool readStart(const File& file, char* bytes, std::uint64_t size) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN)) {
+        return false;
+    }
+    for (std::uint64_t done = 0; done < size;) {
+        DWORD got = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(size - done, 1u << 30));
+        if (!ReadFile(handleOf(file), bytes + done, wanted, &got, nullptr) || got == 0) {
+            return false;
+        }
+        done += got;
+    }
+    // Writing goes on from the start.
+    return SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) != 0;
+}
+
+bool writeAtStart(const File& file, std::string_view bytes) {
+    return writeAllAt(handleOf(file), bytes.data(), bytes.size(), 0);
+}
+
+bool cutTo(const File& file, std::uint64_t size) {
+    return cutFile(handleOf(file), size);
+}
+
+// Windows reports a failed write at the write.
+bool checkWritten(const File&) {
+    return true;
+}
+
+// By the draft's handle, under the output's name in the same folder: with
+// POSIX semantics where the system has them (the output may then stay open
+// where its removal is shared, as this run's own handle on it does), else
+// as older systems and Wine do.
+Replacing replaceWithDraft(const File& draft, const std::filesystem::path&, File& replaced,
+                           const std::filesystem::path& report) {
+    const std::wstring name = report.filename().native();
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    auto buffer = std::make_unique<unsigned char[]>(size);
+    const auto rename = [&](FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
+        std::fill(buffer.get(), buffer.get() + size, 0);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+        if (kind == RENAME_INFO_EX) {
+            info->Flags = flags;
+        } else {
+            info->ReplaceIfExists = TRUE;
+        }
+        info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+        std::copy(name.begin(), name.end(), info->FileName);
+        return SetFileInformationByHandle(handleOf(draft), kind, info, static_cast<DWORD>(size)) != 0;
+    };
+    if (rename(RENAME_INFO_EX, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS)) {
+        return Replacing::replaced;
+    }
+    DWORD error = GetLastError();
+    if (isUnsupportedError(error)) {
+        // The older rename replaces no file that is open, even with its
+        // removal shared.
+        replaced.close();
+        if (rename(FileRenameInfo, 0)) {
+            return Replacing::replaced;
+        }
+        error = GetLastError();
+    }
+    return isHeldOnReplacing(error) ? Replacing::held : Replacing::failed;
+}
+
+void removeName(const std::filesystem::path& name) {
+    DeleteFileW(name.c_str());
+}
+
+// Opened as any program opens a name, links followed: the path the handle
+// leads to tells a link from the file itself, where a link's attributes
+// would not (Wine sets none for links).
+std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& folder, const NativeName& name) {
+    const std::filesystem::path path = folder / name;
+    LeftoverCandidate candidate;
+    candidate.file = fileOf(CreateFileW(path.c_str(), GENERIC_READ | DELETE | READ_CONTROL, SHARE_ALL, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!candidate.file.isOpen()) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> identity = identityOf(handleOf(candidate.file), information);
+    if (!identity) {
+        return std::nullopt;
+    }
+    candidate.facts.identity = *identity;
+    candidate.facts.regular = GetFileType(handleOf(candidate.file)) == FILE_TYPE_DISK &&
+                              (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+                              isOwnName(finalPath(handleOf(candidate.file)), finalPathOf(folder), name);
+    candidate.facts.links = information.nNumberOfLinks;
+    candidate.facts.ownedByUser = ownedByUser(handleOf(candidate.file));
+    candidate.facts.lockedByARun = !tryLock(candidate.file);
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const std::uint64_t last = fileTimeTicks(information.ftLastWriteTime);
+    const std::uint64_t ticks = fileTimeTicks(now) > last ? fileTimeTicks(now) - last : 0;
+    candidate.facts.unchangedFor = std::chrono::seconds(ticks / 10'000'000);  // ticks of 100 ns
+    return candidate;
+}
+
+// By the handle that was judged: the file goes when it is closed.
+void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::path&, const NativeName&) {
+    markForRemoval(handleOf(candidate.file), true);
+}
+
+void watchInterruptions(const InterruptionCleanup& cleanup) {
+    pendingName.store(cleanup.name);
+    pendingBytes.store(cleanup.bytes);
+    pendingSize.store(cleanup.size);
+    pendingFile.store(cleanup.file != nullptr && cleanup.file->isOpen() ? handleOf(*cleanup.file)
+                                                                        : INVALID_HANDLE_VALUE);
+    pendingUndo.store(cleanup.undo);
+    SetConsoleCtrlHandler(undoDraft, TRUE);
+}
+
+void stopWatchingInterruptions() {
+    SetConsoleCtrlHandler(undoDraft, FALSE);
+    pendingUndo.store(Undo::nothing);
+}
+
+void holdInterruptions() {
+    AcquireSRWLockExclusive(&steps);
+}
+
+void releaseInterruptions() {
+    ReleaseSRWLockExclusive(&steps);
+}
+
+}  // namespace tilesift

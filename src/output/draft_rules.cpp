@@ -1,0 +1,155 @@
+#include "output/draft_rules.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace tilesift {
+
+namespace {
+
+constexpr std::string_view DRAFT_END = ".tilesift-tmp";
+constexpr std::size_t DRAFT_DIGITS = 12;
+constexpr std::string_view LONE_START = ".tilesift-";
+constexpr std::string_view LONE_END = ".tmp";
+constexpr std::size_t LONE_DIGITS = 16;
+
+// Room a draft's name takes beyond its file's name: the two dots, the
+// digits and the end.
+constexpr std::size_t DRAFT_EXTRA = 2 + DRAFT_DIGITS + DRAFT_END.size();
+
+NativeName native(std::string_view ascii) {
+    return NativeName(ascii.begin(), ascii.end());
+}
+
+NativeName hexDigits(std::uint64_t random, std::size_t count) {
+    constexpr std::string_view DIGITS = "0123456789abcdef";
+    NativeName digits;
+    for (std::size_t i = 0; i < count; ++i, random >>= 4) {
+        digits += static_cast<NativeName::value_type>(DIGITS[random & 0xFU]);
+    }
+    return digits;
+}
+
+bool isLowerHexDigit(NativeName::value_type c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// A tenth of a run's patience: the longest single pause.
+constexpr int LONGEST_PAUSE_SHARE = 10;
+constexpr std::chrono::milliseconds FIRST_PAUSE{10};
+
+// What a run needs beside the kept bytes while it writes in place: the
+// text's blocks and the stream's buffers.
+constexpr std::uint64_t WRITING_OVERHEAD = std::uint64_t{1} << 20;
+
+// Windows' error codes (winerror.h), here so that the rules can be tested
+// on any system.
+constexpr std::uint32_t ERROR_INVALID_FUNCTION_CODE = 1;
+constexpr std::uint32_t ERROR_ACCESS_DENIED_CODE = 5;
+constexpr std::uint32_t ERROR_SHARING_VIOLATION_CODE = 32;
+constexpr std::uint32_t ERROR_LOCK_VIOLATION_CODE = 33;
+constexpr std::uint32_t ERROR_NOT_SUPPORTED_CODE = 50;
+constexpr std::uint32_t ERROR_INVALID_PARAMETER_CODE = 87;
+constexpr std::uint32_t ERROR_UNABLE_TO_REMOVE_REPLACED_CODE = 1175;
+
+}  // namespace
+
+NativeName draftName(const NativeName& fileName, std::uint64_t random) {
+    if (fileName.size() + DRAFT_EXTRA > MAX_NAME_LENGTH) {
+        return native(LONE_START) + hexDigits(random, LONE_DIGITS) + native(LONE_END);
+    }
+    return native(".") + fileName + native(".") + hexDigits(random, DRAFT_DIGITS) + native(DRAFT_END);
+}
+
+bool isDraftNameOf(const NativeName& name, const NativeName& fileName) {
+    if (fileName.empty() || fileName.size() + DRAFT_EXTRA > MAX_NAME_LENGTH ||
+        name.size() != fileName.size() + DRAFT_EXTRA) {
+        return false;
+    }
+    const NativeName start = native(".") + fileName + native(".");
+    if (!name.starts_with(start) || !name.ends_with(native(DRAFT_END))) {
+        return false;
+    }
+    const auto digits = name.begin() + static_cast<std::ptrdiff_t>(start.size());
+    return std::all_of(digits, digits + DRAFT_DIGITS, isLowerHexDigit);
+}
+
+bool systemFollowsLink(const LinkFacts& link) {
+    constexpr std::uint32_t STICKY = 01000;
+    constexpr std::uint32_t OTHERS_WRITE = 0002;
+    const bool sharedSticky = (link.folderMode & (STICKY | OTHERS_WRITE)) == (STICKY | OTHERS_WRITE);
+    const bool planted = link.linkOwner != link.user && link.linkOwner != link.folderOwner;
+    return !(link.protectedSymlinks && sharedSticky && planted);
+}
+
+std::uint32_t keptMode(std::uint32_t mode) {
+    return mode & 0777U;
+}
+
+std::uint32_t keptFileAttributes(std::uint32_t attributes) {
+    constexpr std::uint32_t HIDDEN = 0x2;
+    constexpr std::uint32_t SYSTEM = 0x4;
+    constexpr std::uint32_t ARCHIVE = 0x20;
+    constexpr std::uint32_t NORMAL = 0x80;
+    constexpr std::uint32_t NOT_CONTENT_INDEXED = 0x2000;
+    const std::uint32_t kept = attributes & (HIDDEN | SYSTEM | ARCHIVE | NOT_CONTENT_INDEXED);
+    return kept == 0 ? NORMAL : kept;
+}
+
+std::uint32_t newFileMode(std::uint32_t umask) {
+    return 0666U & ~umask;
+}
+
+bool isLeftoverDraft(const LeftoverFacts& file, std::span<const FileIdentity> inputs) {
+    return file.regular && file.links == 1 && file.ownedByUser && !file.lockedByARun &&
+           file.unchangedFor >= LEFTOVER_AFTER && std::find(inputs.begin(), inputs.end(), file.identity) == inputs.end();
+}
+
+bool isOwnName(const std::filesystem::path& finalPath, const std::filesystem::path& folderFinalPath,
+               const NativeName& name) {
+    return !finalPath.empty() && !folderFinalPath.empty() && finalPath.parent_path() == folderFinalPath &&
+           finalPath.filename().native() == name;
+}
+
+bool keptBytesFit(std::uint64_t size, std::optional<std::uint64_t> memoryLeft) {
+    return !memoryLeft || (*memoryLeft >= WRITING_OVERHEAD && size <= *memoryLeft - WRITING_OVERHEAD);
+}
+
+std::optional<std::chrono::milliseconds> nextPause(std::chrono::milliseconds waited, std::chrono::milliseconds pause,
+                                                   std::chrono::milliseconds patience) {
+    if (waited >= patience) {
+        return std::nullopt;
+    }
+    const std::chrono::milliseconds longest = std::max(FIRST_PAUSE, patience / LONGEST_PAUSE_SHARE);
+    const std::chrono::milliseconds next = pause < FIRST_PAUSE ? FIRST_PAUSE : std::min(pause * 2, longest);
+    return std::min(next, patience - waited);
+}
+
+bool isHeldOnOpening(std::uint32_t windowsError) {
+    return windowsError == ERROR_SHARING_VIOLATION_CODE || windowsError == ERROR_LOCK_VIOLATION_CODE;
+}
+
+bool isHeldOnReplacing(std::uint32_t windowsError) {
+    return isHeldOnOpening(windowsError) || windowsError == ERROR_ACCESS_DENIED_CODE ||
+           windowsError == ERROR_UNABLE_TO_REMOVE_REPLACED_CODE;
+}
+
+bool isUnsupportedError(std::uint32_t windowsError) {
+    return windowsError == ERROR_INVALID_PARAMETER_CODE || windowsError == ERROR_NOT_SUPPORTED_CODE ||
+           windowsError == ERROR_INVALID_FUNCTION_CODE;
+}
+
+Undo undoOnInterruption(DraftStage stage) {
+    switch (stage) {
+        case DraftStage::named:
+            return Undo::removeName;
+        case DraftStage::keptInPlace:
+            return Undo::putBytesBack;
+        case DraftStage::none:
+        case DraftStage::unnamed:
+            return Undo::nothing;
+    }
+    return Undo::nothing;
+}
+
+}  // namespace tilesift

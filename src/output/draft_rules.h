@@ -1,0 +1,199 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+#include "common/file_identity.h"
+
+// The decisions under an output file's draft, as plain functions of what the
+// platform's calls found (draft_file.h), so that each is made once, for
+// every platform, and tested on any.
+
+namespace tilesift {
+
+// A file name as the platform spells it: bytes on POSIX systems, UTF-16
+// units on Windows.
+using NativeName = std::filesystem::path::string_type;
+
+// ---------------------------------------------------------------------------
+// Draft names.
+
+// The longest file name the file systems take: 255 bytes, or UTF-16 units.
+inline constexpr std::size_t MAX_NAME_LENGTH = 255;
+
+// The name of a draft of the file named `fileName`:
+// ".<fileName>.<12 lower-case hexadecimal digits>.tilesift-tmp", the digits
+// from `random`. A name too long for that form gets a draft named
+// ".tilesift-<16 digits>.tmp" instead, which is no draft name of any file's
+// (see isDraftNameOf): its drafts are never cleaned up, and never taken for
+// another file's.
+NativeName draftName(const NativeName& fileName, std::uint64_t random);
+
+// Whether `name` has the form of a draft of the file named `fileName` (see
+// draftName). Never for a file whose name is too long for the form.
+bool isDraftNameOf(const NativeName& name, const NativeName& fileName);
+
+// ---------------------------------------------------------------------------
+// Links.
+
+// What a link and the folder it sits in say about who planted it.
+struct LinkFacts {
+    std::uint32_t linkOwner = 0;
+    std::uint32_t folderOwner = 0;
+    std::uint32_t folderMode = 0;  // permission bits, with the sticky bit
+    std::uint32_t user = 0;        // the process's effective user
+    bool protectedSymlinks = true;  // fs.protected_symlinks; on where it cannot be read
+};
+
+// Whether the system follows such a link for this process. With
+// fs.protected_symlinks on, it does not when the link sits in a sticky
+// folder that anyone may write to and is owned neither by the process's
+// user nor by the folder's owner: a link that someone else planted there,
+// to lead the process's writes elsewhere.
+bool systemFollowsLink(const LinkFacts& link);
+
+// A link as the platform read it: whether the name is a link at all, and if
+// so what it says and who planted it.
+struct LinkLook {
+    bool isLink = false;
+    LinkFacts facts{};
+    std::filesystem::path target{};
+};
+
+// Links followed before a path is taken as it stands; a longer chain is a
+// loop, as the system counts it.
+inline constexpr int MAX_LINKS = 40;
+
+// Where `name` leads through any chain of links, each followed only where
+// systemFollowsLink allows; nullopt where one may not be followed, where a
+// link cannot be read, or where the chain is a loop. `look` reads what one
+// name is (nullopt when it cannot).
+template <typename LookAtLink>
+std::optional<std::filesystem::path> followLinks(std::filesystem::path name, const LookAtLink& look) {
+    for (int followed = 0; followed < MAX_LINKS; ++followed) {
+        const std::optional<LinkLook> link = look(name);
+        if (!link) {
+            return std::nullopt;
+        }
+        if (!link->isLink) {
+            return name;
+        }
+        if (!systemFollowsLink(link->facts)) {
+            return std::nullopt;
+        }
+        name = link->target.is_absolute() ? link->target : name.parent_path() / link->target;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Owners and permissions.
+
+// The permission bits an output file takes from the file it replaces: its
+// read, write and execute bits, never setuid, setgid or sticky; a report is
+// no program.
+std::uint32_t keptMode(std::uint32_t mode);
+
+// The attributes (FILE_ATTRIBUTE_*) a Windows output file takes from the file
+// it replaces: hidden, system, archive and not indexed; none of the others,
+// which the system keeps for itself or which would keep the file from being
+// written. FILE_ATTRIBUTE_NORMAL where none is kept.
+std::uint32_t keptFileAttributes(std::uint32_t attributes);
+
+// The permission bits of a new file where the process's umask is `umask`,
+// as creating it by name would give.
+std::uint32_t newFileMode(std::uint32_t umask);
+
+// ---------------------------------------------------------------------------
+// Leftover drafts.
+
+// A draft left alone this long, and locked by no run, is one whose run is
+// gone (killed, or cut off by a power cut).
+inline constexpr std::chrono::seconds LEFTOVER_AFTER{10};
+
+// What a file with a draft's name turned out to be, told from the file as
+// opened, not from its name.
+struct LeftoverFacts {
+    FileIdentity identity{};
+    bool regular = false;       // a regular file reached by its own name: no link, no folder, no device
+    std::uint64_t links = 0;    // names it has
+    bool ownedByUser = false;   // owned by the process's user
+    bool lockedByARun = true;   // a run holds its lock
+    std::chrono::seconds unchangedFor{0};  // since it was last written
+};
+
+// Whether such a file is a draft that a run now gone left behind, and so
+// may be removed: a regular file of one name, the user's own, that no run
+// holds and that has not changed for LEFTOVER_AFTER, and none of `inputs`.
+bool isLeftoverDraft(const LeftoverFacts& file, std::span<const FileIdentity> inputs);
+
+// Whether `finalPath`, the path an opened file leads to after every link,
+// is `name` in the folder whose own final path is `folderFinalPath`: a file
+// reached by its own name, not through a link to elsewhere.
+bool isOwnName(const std::filesystem::path& finalPath, const std::filesystem::path& folderFinalPath,
+               const NativeName& name);
+
+// ---------------------------------------------------------------------------
+// Memory.
+
+// Whether a report's `size` bytes, kept to be put back when it is written
+// in place, fit in the memory left (nullopt: no limit that allocations do
+// not report themselves), with room to spare for the rest of the writing.
+bool keptBytesFit(std::uint64_t size, std::optional<std::uint64_t> memoryLeft);
+
+// ---------------------------------------------------------------------------
+// Waiting.
+
+// How long a run waits, at the most, for another program (a virus scanner,
+// a search indexer) to let go of a file it holds (Windows), and for another
+// run writing the same file in place to finish.
+inline constexpr std::chrono::milliseconds HELD_PATIENCE{2000};
+inline constexpr std::chrono::milliseconds TURN_PATIENCE{10000};
+
+// The pause before the next try, after `waited` in all so far with `pause`
+// the last pause (zero before the first): the pause doubles from 10 ms and
+// stops growing at a tenth of `patience`; nullopt once `patience` has
+// passed.
+std::optional<std::chrono::milliseconds> nextPause(std::chrono::milliseconds waited, std::chrono::milliseconds pause,
+                                                   std::chrono::milliseconds patience);
+
+// Whether a Windows error code from opening a file says that another
+// program holds it so that it may not be opened now: a sharing or lock
+// violation. (Access denied is an answer: the file may not be written.)
+bool isHeldOnOpening(std::uint32_t windowsError);
+
+// Whether a Windows error code from putting a file in the place of another
+// says that another program holds the one replaced: a sharing or lock
+// violation, access denied (a file open without shared removal), or a
+// replaced file that cannot be moved aside.
+bool isHeldOnReplacing(std::uint32_t windowsError);
+
+// Whether a Windows error code says that a call of the newer kind is not
+// known (ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION),
+// so that the older call is to be used.
+bool isUnsupportedError(std::uint32_t windowsError);
+
+// ---------------------------------------------------------------------------
+// Interruptions.
+
+// Where a draft stands, for what an interruption must undo.
+enum class DraftStage {
+    none,         // nothing made yet, or nothing left to undo
+    unnamed,      // a file without a name: it goes with the process
+    named,        // a draft with a name, or a new report made under its own name
+    keptInPlace,  // a report written in place, its previous bytes kept
+};
+
+// What an interruption that ends the tool undoes before it ends.
+enum class Undo {
+    nothing,
+    removeName,   // the draft's name, and with it the draft
+    putBytesBack  // the report's previous bytes, and its length
+};
+
+Undo undoOnInterruption(DraftStage stage);
+
+}  // namespace tilesift
