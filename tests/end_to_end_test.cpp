@@ -780,6 +780,11 @@ void writeAbandoned(const fs::path& file) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
 }
 
+// A Map16 file of 255 bytes of name, named like an old draft of a report:
+// 230 dots, then "0123456789ab.tilesift-tmp". Its report's name, of 255
+// bytes too, begins with the same 252.
+const std::string LONGEST_DRAFT_LIKE_INPUT = std::string(230, '.') + "0123456789ab.tilesift-tmp";
+
 INSTANTIATE_TEST_SUITE_P(
     Drafts, ToolRun,
     testing::Values(
@@ -803,6 +808,45 @@ INSTANTIATE_TEST_SUITE_P(
                 .console = BANNER + PROMPT + REPORTED + closing(),
                 .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
                 .removed = abandonedDrafts(100)},
+        // Only what is provably a leftover draft of the report is removed,
+        // told from the file itself and not from its name: not an input
+        // file named like its own report's draft (a name of 255 bytes, too
+        // long for a draft of its report to have that form), not another
+        // report's draft whose name begins the same, not a link named like
+        // a draft, nor what it leads to.
+        RunCase{.name = "InputNamedLikeItsOwnReportsDraftStays",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        writeAbandoned(folder / LONGEST_DRAFT_LIKE_INPUT);
+                        writeFile(folder / LONGEST_DRAFT_LIKE_INPUT, TWO_EQUAL_TILES);
+                        fs::last_write_time(folder / LONGEST_DRAFT_LIKE_INPUT,
+                                            fs::file_time_type::clock::now() - 24h * 365 * 6);
+                    },
+                .typed = LONGEST_DRAFT_LIKE_INPUT + "\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{LONGEST_DRAFT_LIKE_INPUT.substr(0, 252) + "txt",
+                             twoEqualTilesReport(LONGEST_DRAFT_LIKE_INPUT)}}},
+        RunCase{.name = "AnotherReportsDraftSharingItsNamesStartStays",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        Files{.files = {{std::string(236, 'n') + ".bin", TWO_EQUAL_TILES}}}(folder);
+                        // 255 bytes: as drafts of this report were once named, cut short.
+                        writeAbandoned(folder / ("." + std::string(228, 'n') + ".0123456789ab.tilesift-tmp"));
+                    },
+                .typed = std::string(236, 'n') + ".bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{std::string(236, 'n') + ".txt", twoEqualTilesReport(std::string(236, 'n') + ".bin")}}},
+        RunCase{.name = "LinkNamedLikeADraftStaysAndSoDoesItsTarget",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        Files{.folders = {"elsewhere"},
+                              .files = {{"tiles.bin", TWO_EQUAL_TILES}},
+                              .links = {{".tiles.txt.0123456789ab.tilesift-tmp", "elsewhere/precious.txt"}}}(folder);
+                        writeAbandoned(folder / "elsewhere/precious.txt");
+                    },
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
         // The names that earlier versions gave their drafts, taken in advance,
         // block nothing.
         RunCase{.name = "NamesTakenInAdvanceAreNoObstacle",
@@ -1400,26 +1444,66 @@ INSTANTIATE_TEST_SUITE_P(
                           .links = {{"small/many.bin", "../many.bin"}, {"small/many.txt", "reports/many.txt"}}})),
     testing::PrintToStringParamName());
 
-// A signal that ends the tool the moment its draft has been made, before
-// it writes a byte: the draft goes with it, and the previous report stays
-// as it was.
-RunCase endedAsTheDraftIsMade(std::string name, int signal) {
+// A signal that ends the tool at a moment of its draft's life: the draft
+// goes with it, and the previous report stays as it was. The draft is made
+// without a name, and named only once it is whole, just before it takes
+// the report's place; where the file system has no files without a name
+// (here: the tool is told so, at the moment it makes one), it is named
+// from the start.
+const Files TILES_AND_PREVIOUS_REPORT{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}};
+
+RunCase endedAt(std::string name, int signal, SystemCallPick stopAt) {
     return RunCase{.name = std::move(name),
                    .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
-                   .makeFiles = Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}},
+                   .makeFiles = TILES_AND_PREVIOUS_REPORT,
                    .typed = "tiles.bin\n",
                    .console = BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + "  Creating output file...\n",
                    .status = "killed by signal " + std::to_string(signal),
-                   .stopAt = [](const SystemCallExit& call) { return createdFileEndingIn(call, ".tilesift-tmp"); },
+                   .stopAt = std::move(stopAt),
                    .whileStopped = [signal](const fs::path&, const StartedProgram& tool) { tool.sendSignal(signal); }};
 }
 
+bool unnamedDraftMade(const SystemCallExit& call) {
+    return createdUnnamedFileIn(call, "");
+}
+
+bool draftNamed(const SystemCallExit& call) {
+    return namedFileEndingIn(call, ".tilesift-tmp");
+}
+
+// Where the file system has no files without a name: the draft made under
+// its name.
+bool namedDraftMadeInstead(const SystemCallExit& call) {
+    return !failUnnamedFile(call) && createdFileEndingIn(call, ".tilesift-tmp");
+}
+
 INSTANTIATE_TEST_SUITE_P(EndedAsTheDraftIsMade, ToolRun,
-                         testing::Values(endedAsTheDraftIsMade("Interrupt", SIGINT),
-                                         endedAsTheDraftIsMade("Terminate", SIGTERM),
-                                         endedAsTheDraftIsMade("HangUp", SIGHUP),
-                                         endedAsTheDraftIsMade("Quit", SIGQUIT)),
+                         testing::Values(endedAt("Interrupt", SIGINT, unnamedDraftMade),
+                                         endedAt("Terminate", SIGTERM, unnamedDraftMade),
+                                         endedAt("HangUp", SIGHUP, unnamedDraftMade),
+                                         endedAt("Quit", SIGQUIT, unnamedDraftMade),
+                                         endedAt("Kill", SIGKILL, unnamedDraftMade),
+                                         endedAt("KillWhileWriting", SIGKILL, firstWriteToUnnamedFile()),
+                                         endedAt("InterruptAsItIsNamed", SIGINT, draftNamed),
+                                         endedAt("TerminateAsItIsNamed", SIGTERM, draftNamed),
+                                         endedAt("InterruptWithoutUnnamedFiles", SIGINT, namedDraftMadeInstead),
+                                         endedAt("QuitWithoutUnnamedFiles", SIGQUIT, namedDraftMadeInstead)),
                          testing::PrintToStringParamName());
+
+// Where the file system has no files without a name, the draft is named
+// from the start and takes the report's place all the same.
+INSTANTIATE_TEST_SUITE_P(
+    WithoutUnnamedFiles, ToolRun,
+    testing::Values(RunCase{
+        .name = "TheNamedDraftTakesTheReportsPlace",
+        .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+        .makeFiles = TILES_AND_PREVIOUS_REPORT,
+        .typed = "tiles.bin\n",
+        .console = BANNER + PROMPT + REPORTED + closing(),
+        .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+        .stopAt = namedDraftMadeInstead,
+        .whileStopped = [](const fs::path&, const StartedProgram&) {}}),
+    testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // What a row cannot say.

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace tilesift::test {
 
@@ -89,6 +90,50 @@ bool createdFileEndingIn(const SystemCallExit& call, std::string_view end) {
     return call.result >= 0 && (flags & NEW_ONLY) == NEW_ONLY && textAt(call.program, path).ends_with(end);
 }
 
+bool createdUnnamedFileIn(const SystemCallExit& call, std::string_view end) {
+    std::uint64_t path = 0;
+    std::uint64_t flags = 0;
+    if (call.number == SYS_openat) {
+        path = call.arguments[1];
+        flags = call.arguments[2];
+    } else if (call.number == SYS_open) {
+        path = call.arguments[0];
+        flags = call.arguments[1];
+    } else {
+        return false;
+    }
+    return call.result >= 0 && (flags & O_TMPFILE) == O_TMPFILE && textAt(call.program, path).ends_with(end);
+}
+
+bool namedFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    // linkat(olddirfd, oldpath, newdirfd, newpath, flags)
+    return call.number == SYS_linkat && call.result == 0 && textAt(call.program, call.arguments[3]).ends_with(end);
+}
+
+SystemCallPick firstWriteToUnnamedFile() {
+    auto unnamed = std::make_shared<std::int64_t>(-1);
+    return [unnamed](const SystemCallExit& call) {
+        if (createdUnnamedFileIn(call, "")) {
+            *unnamed = call.result;
+            return false;
+        }
+        return (call.number == SYS_write || call.number == SYS_pwrite64) && call.result > 0 && *unnamed >= 0 &&
+               static_cast<std::int64_t>(call.arguments[0]) == *unnamed;
+    };
+}
+
+bool failUnnamedFile(const SystemCallExit& call) {
+    if (!createdUnnamedFileIn(call, "")) {
+        return false;
+    }
+    user_regs_struct registers{};
+    if (ptrace(PTRACE_GETREGS, call.program, nullptr, &registers) != 0) {
+        return false;
+    }
+    registers.rax = static_cast<unsigned long long>(-EOPNOTSUPP);
+    return ptrace(PTRACE_SETREGS, call.program, nullptr, &registers) == 0;
+}
+
 bool measuredFileEndingIn(const SystemCallExit& call, std::string_view end) {
     // fstat(descriptor), and newfstatat(descriptor, "", AT_EMPTY_PATH) and
     // statx(descriptor, "", AT_EMPTY_PATH), which the C library may make of it.
@@ -161,6 +206,22 @@ std::string fileOfDescriptor(pid_t, std::int64_t) {
 }
 
 bool createdFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool createdUnnamedFileIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool namedFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+SystemCallPick firstWriteToUnnamedFile() {
+    return [](const SystemCallExit&) { return false; };
+}
+
+bool failUnnamedFile(const SystemCallExit&) {
     return false;
 }
 

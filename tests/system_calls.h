@@ -43,12 +43,30 @@ std::string fileOfDescriptor(pid_t program, std::int64_t descriptor);
 // path ends in `end`.
 bool createdFileEndingIn(const SystemCallExit& call, std::string_view end);
 
+// Whether the call made a file without a name (opened with O_TMPFILE) in a
+// folder whose path ends in `end`.
+bool createdUnnamedFileIn(const SystemCallExit& call, std::string_view end);
+
+// Whether the call gave an open file a name (a link to it, through /proc or
+// to the descriptor itself) that ends in `end`.
+bool namedFileEndingIn(const SystemCallExit& call, std::string_view end);
+
+// When the call made a file without a name, makes it fail instead, as on a
+// file system that has no such files (EOPNOTSUPP), so that the program
+// takes its other way: true when it did. The file made stays open in the
+// program, unknown to it.
+bool failUnnamedFile(const SystemCallExit& call);
+
 // Whether the call measured an open file (fstat, or a stat of a
 // descriptor) whose path ends in `end`.
 bool measuredFileEndingIn(const SystemCallExit& call, std::string_view end);
 
 // Whether a call is the one to stop at.
 using SystemCallPick = std::function<bool(const SystemCallExit& call)>;
+
+// Picks the first write into the file that the program made without a
+// name last.
+SystemCallPick firstWriteToUnnamedFile();
 
 // The traced program `program`, started with PTRACE_TRACEME and not yet
 // past its exec, runs until the exit of a call that `stopsAt` picks (true:

@@ -319,8 +319,8 @@ std::optional<std::uint64_t> writeText(const File& file, std::string_view text) 
 
 bool readStart(const File& file, char* bytes, std::uint64_t size) {
     for (std::uint64_t done = 0; done < size;) {
-        const ssize_t got = pread(descriptor(file), bytes + done, static_cast<std::size_t>(size - done),
-                                  static_cast<off_t>(done));
+        const ssize_t got =
+            pread(descriptor(file), bytes + done, static_cast<std::size_t>(size - done), static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

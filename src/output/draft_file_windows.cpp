@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -221,8 +221,8 @@ ExistingFile openExisting(const std::filesystem::path& name) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     existing.readable = file.isOpen();
     if (!file.isOpen() && GetLastError() == ERROR_ACCESS_DENIED) {
-        file = fileOf(
-            CreateFileW(name.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file = fileOf(CreateFileW(name.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
     }
     if (!file.isOpen()) {
         existing.opened.error = openError(GetLastError());
@@ -259,8 +259,8 @@ Opened createUnnamedDraft(const std::filesystem::path&) {
 
 // Never FILE_FLAG_DELETE_ON_CLOSE, whose mark cannot be taken back.
 Opened createNamedDraft(const std::filesystem::path& name) {
-    Opened draft = opened(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Opened draft = opened(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (draft.file.isOpen()) {
         markForRemoval(handleOf(draft.file), true);
     }
@@ -304,8 +304,7 @@ void copyAttributes(const File& from, const File& to) {
                                      reinterpret_cast<const unsigned char*>(access) + access->AclSize,
                                      reinterpret_cast<const unsigned char*>(drafts));
         if (!same) {
-            SetSecurityInfo(handleOf(to), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, access,
-                            nullptr);
+            SetSecurityInfo(handleOf(to), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, access, nullptr);
         }
         LocalFree(draftSecurity);
         LocalFree(security);

@@ -102,7 +102,8 @@ std::uint32_t newFileMode(std::uint32_t umask) {
 
 bool isLeftoverDraft(const LeftoverFacts& file, std::span<const FileIdentity> inputs) {
     return file.regular && file.links == 1 && file.ownedByUser && !file.lockedByARun &&
-           file.unchangedFor >= LEFTOVER_AFTER && std::find(inputs.begin(), inputs.end(), file.identity) == inputs.end();
+           file.unchangedFor >= LEFTOVER_AFTER &&
+           std::find(inputs.begin(), inputs.end(), file.identity) == inputs.end();
 }
 
 bool isOwnName(const std::filesystem::path& finalPath, const std::filesystem::path& folderFinalPath,

@@ -43,8 +43,8 @@ bool isDraftNameOf(const NativeName& name, const NativeName& fileName);
 struct LinkFacts {
     std::uint32_t linkOwner = 0;
     std::uint32_t folderOwner = 0;
-    std::uint32_t folderMode = 0;  // permission bits, with the sticky bit
-    std::uint32_t user = 0;        // the process's effective user
+    std::uint32_t folderMode = 0;   // permission bits, with the sticky bit
+    std::uint32_t user = 0;         // the process's effective user
     bool protectedSymlinks = true;  // fs.protected_symlinks; on where it cannot be read
 };
 
@@ -118,10 +118,10 @@ inline constexpr std::chrono::seconds LEFTOVER_AFTER{10};
 // opened, not from its name.
 struct LeftoverFacts {
     FileIdentity identity{};
-    bool regular = false;       // a regular file reached by its own name: no link, no folder, no device
-    std::uint64_t links = 0;    // names it has
-    bool ownedByUser = false;   // owned by the process's user
-    bool lockedByARun = true;   // a run holds its lock
+    bool regular = false;                  // a regular file reached by its own name: no link, no folder, no device
+    std::uint64_t links = 0;               // names it has
+    bool ownedByUser = false;              // owned by the process's user
+    bool lockedByARun = true;              // a run holds its lock
     std::chrono::seconds unchangedFor{0};  // since it was last written
 };
 

@@ -98,11 +98,11 @@ private:
     // draft goes. Interruptions are held.
     void discard();
 
-    File draft_;                        // the file written: the draft, or the output itself in place
-    File replaced_;                     // the output that the draft replaces, open, while there is one
+    File draft_;     // the file written: the draft, or the output itself in place
+    File replaced_;  // the output that the draft replaces, open, while there is one
     std::optional<FileIdentity> replacedIdentity_;
-    std::filesystem::path output_;      // where the draft goes, after links
-    std::filesystem::path draftName_;   // the draft's name, once it has one
+    std::filesystem::path output_;     // where the draft goes, after links
+    std::filesystem::path draftName_;  // the draft's name, once it has one
     DraftStage stage_ = DraftStage::none;
     bool inPlace_ = false;
     std::unique_ptr<NativeChar[]> watchedName_;  // what an interruption removes, null-terminated
@@ -116,7 +116,7 @@ private:
 
 struct DraftOpening {
     std::optional<OutputDraft> draft;
-    bool namesInput = false;  // no draft, because the path leads to one of the input files
+    bool namesInput = false;                           // no draft, because the path leads to one of the input files
     OutputWriting ending = OutputWriting::notCreated;  // why there is no draft otherwise
 };
 

@@ -2,8 +2,8 @@
 
 #include <streambuf>
 
-#include "paths/paths.h"
 #include "output/output_draft.h"
+#include "paths/paths.h"
 
 namespace tilesift {
 

@@ -1,0 +1,295 @@
+// The decisions under an output file's draft, on their own: which names are
+// drafts of which file, which links the system follows, what is provably a
+// leftover draft, what is kept of a replaced file, how long a run waits,
+// and what an interruption undoes.
+
+#include "output/draft_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "named_cases.h"
+
+namespace tilesift {
+namespace {
+
+using test::PrintTo;
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------
+// Draft names.
+
+struct NameCase {
+    std::string name;
+    std::string candidate;
+    std::string fileName;
+    bool isDraft;
+};
+
+class DraftNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(DraftNames, AreTheFilesOwnFormOnly) {
+    EXPECT_EQ(isDraftNameOf(GetParam().candidate, GetParam().fileName), GetParam().isDraft);
+}
+
+const std::string N228(228, 'n');
+const std::string N229(229, 'n');
+// An input of 255 bytes named like a draft, and its report, which shares its
+// first 252 bytes.
+const std::string DRAFT_LIKE_INPUT = std::string(230, '.') + "0123456789ab.tilesift-tmp";
+const std::string ITS_REPORT = DRAFT_LIKE_INPUT.substr(0, 252) + "txt";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DraftNames,
+    testing::Values(NameCase{"Draft", ".tiles.txt.0123456789ab.tilesift-tmp", "tiles.txt", true},
+                    NameCase{"UpperCaseDigits", ".tiles.txt.0123456789AB.tilesift-tmp", "tiles.txt", false},
+                    NameCase{"ElevenDigits", ".tiles.txt.0123456789a.tilesift-tmp", "tiles.txt", false},
+                    NameCase{"ThirteenDigits", ".tiles.txt.0123456789abc.tilesift-tmp", "tiles.txt", false},
+                    NameCase{"NotHexadecimal", ".tiles.txt.0123456789ag.tilesift-tmp", "tiles.txt", false},
+                    NameCase{"WithoutLeadingDot", "tiles.txt.0123456789ab.tilesift-tmp", "tiles.txt", false},
+                    NameCase{"SomethingAfter", ".tiles.txt.0123456789ab.tilesift-tmp.kept", "tiles.txt", false},
+                    NameCase{"AnotherFiles", ".other.txt.0123456789ab.tilesift-tmp", "tiles.txt", false},
+                    NameCase{"TheFileItself", "tiles.txt", "tiles.txt", false},
+                    // The longest name that has the form: 228 bytes, a draft name of 255.
+                    NameCase{"LongestThatFits", "." + N228 + ".0123456789ab.tilesift-tmp", N228, true},
+                    // A draft of a name cut short is no draft of any longer name.
+                    NameCase{"CutShortIsNoLongerNamesDraft", "." + N228 + ".0123456789ab.tilesift-tmp", N229 + "x",
+                             false},
+                    NameCase{"InputNamedLikeItsReportsDraft", DRAFT_LIKE_INPUT, ITS_REPORT, false}),
+    testing::PrintToStringParamName());
+
+TEST(DraftName, HasTheFormOfItsFilesDraftsWithDigitsFromTheRandomBits) {
+    const NativeName name = draftName("tiles.txt", 0x0123456789abcdefULL);
+    EXPECT_EQ(name, ".tiles.txt.fedcba987654.tilesift-tmp");
+    EXPECT_TRUE(isDraftNameOf(name, "tiles.txt"));
+    EXPECT_EQ(draftName(N228, 0).size(), MAX_NAME_LENGTH);
+}
+
+// A file whose name is too long for the form gets drafts that are no
+// draft of any file's, and never take an input's name.
+TEST(DraftName, OfANameTooLongIsNoFilesDraft) {
+    for (const std::string& fileName : {N229, ITS_REPORT, std::string(255, 'x')}) {
+        const NativeName name = draftName(fileName, 0x0123456789abcdefULL);
+        EXPECT_EQ(name, ".tilesift-fedcba9876543210.tmp") << fileName.size();
+        EXPECT_LE(name.size(), MAX_NAME_LENGTH);
+        for (const std::string& other : {fileName, N228, std::string("tilesift-fedcba9876543210"), ITS_REPORT}) {
+            EXPECT_FALSE(isDraftNameOf(name, other)) << other;
+        }
+        EXPECT_NE(name, DRAFT_LIKE_INPUT);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Links.
+
+constexpr std::uint32_t ROOT = 0;
+constexpr std::uint32_t ALICE = 1000;
+constexpr std::uint32_t MALLORY = 1001;
+constexpr std::uint32_t SHARED_STICKY = 01777;
+
+struct LinkCase {
+    std::string name;
+    LinkFacts link;
+    bool followed;
+};
+
+class LinkRule : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkRule, FollowsAsTheSystemWould) {
+    EXPECT_EQ(systemFollowsLink(GetParam().link), GetParam().followed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkRule,
+    testing::Values(LinkCase{"PlantedInASharedStickyFolder", {MALLORY, ROOT, SHARED_STICKY, ALICE, true}, false},
+                    LinkCase{"PlantedForRoot", {MALLORY, ROOT, SHARED_STICKY, ROOT, true}, false},
+                    LinkCase{"WhereTheSystemFollowsThem", {MALLORY, ROOT, SHARED_STICKY, ALICE, false}, true},
+                    LinkCase{"OwnLink", {ALICE, ROOT, SHARED_STICKY, ALICE, true}, true},
+                    LinkCase{"TheFoldersOwners", {ROOT, ROOT, SHARED_STICKY, ALICE, true}, true},
+                    LinkCase{"InAFolderThatIsNotSticky", {MALLORY, ROOT, 0777, ALICE, true}, true},
+                    LinkCase{"InAStickyFolderOthersMayNotWrite", {MALLORY, ROOT, 01775, ALICE, true}, true},
+                    LinkCase{"InAnotherUsersFolderOfTheirOwn", {MALLORY, MALLORY, SHARED_STICKY, ALICE, true}, true}),
+    testing::PrintToStringParamName());
+
+// A made-up tree of links for followLinks: name → what it is.
+struct LinkTree {
+    std::map<std::filesystem::path, LinkLook> links;
+
+    std::optional<LinkLook> operator()(const std::filesystem::path& name) const {
+        const auto found = links.find(name);
+        return found == links.end() ? LinkLook{} : found->second;
+    }
+};
+
+LinkLook linkTo(std::filesystem::path target, LinkFacts facts = {ALICE, ALICE, 0755, ALICE, true}) {
+    return LinkLook{true, facts, std::move(target)};
+}
+
+TEST(FollowLinks, FollowsRelativeAndAbsoluteLinksToWhereTheChainEnds) {
+    const LinkTree tree{
+        {{"shared/x.txt", linkTo("../old/report.txt")}, {"shared/../old/report.txt", linkTo("/reports/final.txt")}}};
+    EXPECT_EQ(followLinks("shared/x.txt", tree), std::filesystem::path("/reports/final.txt"));
+    EXPECT_EQ(followLinks("plain.txt", tree), std::filesystem::path("plain.txt"));
+}
+
+TEST(FollowLinks, RefusesAPlantedLinkAnywhereInTheChainALoopAndAnUnreadableLink) {
+    const LinkTree planted{
+        {{"a.txt", linkTo("b.txt")}, {"b.txt", linkTo("/etc/precious", {MALLORY, ROOT, SHARED_STICKY, ALICE, true})}}};
+    EXPECT_EQ(followLinks("a.txt", planted), std::nullopt);
+    const LinkTree loop{{{"a.txt", linkTo("b.txt")}, {"b.txt", linkTo("a.txt")}}};
+    EXPECT_EQ(followLinks("a.txt", loop), std::nullopt);
+    const auto unreadable = [](const std::filesystem::path&) { return std::optional<LinkLook>(); };
+    EXPECT_EQ(followLinks("a.txt", unreadable), std::nullopt);
+}
+
+// ---------------------------------------------------------------------------
+// What a replaced file passes on.
+
+TEST(KeptMode, KeepsPermissionsButNeverSetuidSetgidOrSticky) {
+    EXPECT_EQ(keptMode(0100600), 0600u);
+    EXPECT_EQ(keptMode(06777), 0777u);
+    EXPECT_EQ(keptMode(01644), 0644u);
+}
+
+TEST(NewFileMode, IsReadAndWriteLessTheUmask) {
+    EXPECT_EQ(newFileMode(022), 0644u);
+    EXPECT_EQ(newFileMode(077), 0600u);
+    EXPECT_EQ(newFileMode(0), 0666u);
+}
+
+TEST(KeptFileAttributes, KeepsWhatAUserSetsAndNothingTheSystemKeeps) {
+    constexpr std::uint32_t READONLY = 0x1, HIDDEN = 0x2, SYSTEM = 0x4, DIRECTORY = 0x10, ARCHIVE = 0x20, NORMAL = 0x80,
+                            TEMPORARY = 0x100, REPARSE_POINT = 0x400, COMPRESSED = 0x800, NOT_INDEXED = 0x2000;
+    EXPECT_EQ(keptFileAttributes(HIDDEN | ARCHIVE | NOT_INDEXED | SYSTEM), HIDDEN | ARCHIVE | NOT_INDEXED | SYSTEM);
+    EXPECT_EQ(keptFileAttributes(READONLY | DIRECTORY | TEMPORARY | REPARSE_POINT | COMPRESSED | HIDDEN), HIDDEN);
+    EXPECT_EQ(keptFileAttributes(NORMAL), NORMAL);
+    EXPECT_EQ(keptFileAttributes(READONLY), NORMAL);
+}
+
+// ---------------------------------------------------------------------------
+// Leftover drafts: removed only where every fact says so.
+
+const FileIdentity INPUT{7, 70};
+const FileIdentity COMPANION{7, 71};
+const FileIdentity DRAFT{7, 99};
+
+LeftoverFacts leftover() {
+    return {.identity = DRAFT,
+            .regular = true,
+            .links = 1,
+            .ownedByUser = true,
+            .lockedByARun = false,
+            .unchangedFor = 3600s};
+}
+
+struct LeftoverCase {
+    std::string name;
+    LeftoverFacts facts;
+    bool removed;
+};
+
+template <typename Change>
+LeftoverCase leftoverCase(std::string name, Change change, bool removed = false) {
+    LeftoverFacts facts = leftover();
+    change(facts);
+    return {std::move(name), facts, removed};
+}
+
+class Leftovers : public testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(Leftovers, AreRemovedOnlyWhereEveryFactSaysSo) {
+    const FileIdentity inputs[] = {INPUT, COMPANION};
+    EXPECT_EQ(isLeftoverDraft(GetParam().facts, inputs), GetParam().removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Leftovers,
+    testing::Values(leftoverCase(
+                        "AbandonedDraft", [](LeftoverFacts&) {}, true),
+                    leftoverCase(
+                        "JustOldEnough", [](LeftoverFacts& f) { f.unchangedFor = LEFTOVER_AFTER; }, true),
+                    leftoverCase("TheInput", [](LeftoverFacts& f) { f.identity = INPUT; }),
+                    leftoverCase("TheCompanion", [](LeftoverFacts& f) { f.identity = COMPANION; }),
+                    leftoverCase("ALinkOrNoRegularFile", [](LeftoverFacts& f) { f.regular = false; }),
+                    leftoverCase("AHardLinkToAnotherName", [](LeftoverFacts& f) { f.links = 2; }),
+                    leftoverCase("AnotherUsers", [](LeftoverFacts& f) { f.ownedByUser = false; }),
+                    leftoverCase("BeingWritten", [](LeftoverFacts& f) { f.lockedByARun = true; }),
+                    leftoverCase("Fresh", [](LeftoverFacts& f) { f.unchangedFor = LEFTOVER_AFTER - 1s; })),
+    testing::PrintToStringParamName());
+
+TEST(IsOwnName, TellsAFileByItsOwnNameFromOneBehindALink) {
+    const std::filesystem::path folder = "/work/maps";
+    EXPECT_TRUE(isOwnName("/work/maps/.t.txt.0123456789ab.tilesift-tmp", folder, ".t.txt.0123456789ab.tilesift-tmp"));
+    EXPECT_FALSE(isOwnName("/work/elsewhere/precious.txt", folder, ".t.txt.0123456789ab.tilesift-tmp"));
+    EXPECT_FALSE(isOwnName("/work/other/.t.txt.0123456789ab.tilesift-tmp", folder, ".t.txt.0123456789ab.tilesift-tmp"));
+    EXPECT_FALSE(isOwnName("", folder, "x"));
+    EXPECT_FALSE(isOwnName("/work/maps/x", "", "x"));
+}
+
+// ---------------------------------------------------------------------------
+// Memory, waits, errors, interruptions.
+
+TEST(KeptBytesFit, CountTheBytesAgainstTheMemoryLeftWithRoomToSpare) {
+    constexpr std::uint64_t MIB = 1 << 20;
+    EXPECT_TRUE(keptBytesFit(std::uint64_t{2} << 30, std::nullopt));
+    EXPECT_FALSE(keptBytesFit(std::uint64_t{2} << 30, 512 * MIB));
+    EXPECT_TRUE(keptBytesFit(100 * MIB, 512 * MIB));
+    EXPECT_FALSE(keptBytesFit(512 * MIB, 512 * MIB));
+    EXPECT_FALSE(keptBytesFit(0, 0));
+}
+
+// The pauses of a wait: from 10 ms, doubling, never longer than a tenth of
+// the patience, and together exactly the patience.
+TEST(NextPause, DoublesFromTenMillisecondsUntilThePatienceIsSpent) {
+    for (const std::chrono::milliseconds patience : {HELD_PATIENCE, TURN_PATIENCE}) {
+        std::vector<std::chrono::milliseconds> pauses;
+        std::chrono::milliseconds waited{0};
+        std::chrono::milliseconds pause{0};
+        while (const std::optional<std::chrono::milliseconds> next = nextPause(waited, pause, patience)) {
+            ASSERT_LT(pauses.size(), 1000u);
+            pauses.push_back(*next);
+            pause = *next;
+            waited += *next;
+        }
+        EXPECT_EQ(waited, patience);
+        ASSERT_GE(pauses.size(), 4u);
+        EXPECT_EQ(pauses[0], 10ms);
+        EXPECT_EQ(pauses[1], 20ms);
+        EXPECT_EQ(pauses[2], 40ms);
+        for (const std::chrono::milliseconds each : pauses) {
+            EXPECT_LE(each, patience / 10);
+        }
+    }
+}
+
+TEST(WindowsErrors, HeldIsASharingOrLockViolationAndOnReplacingAccessDeniedToo) {
+    constexpr std::uint32_t ACCESS_DENIED = 5, SHARING_VIOLATION = 32, LOCK_VIOLATION = 33, NOT_SUPPORTED = 50,
+                            INVALID_PARAMETER = 87, UNABLE_TO_REMOVE_REPLACED = 1175, FILE_NOT_FOUND = 2,
+                            INVALID_FUNCTION = 1;
+    EXPECT_TRUE(isHeldOnOpening(SHARING_VIOLATION));
+    EXPECT_TRUE(isHeldOnOpening(LOCK_VIOLATION));
+    EXPECT_FALSE(isHeldOnOpening(ACCESS_DENIED));  // a report that may not be written is not waited for
+    EXPECT_FALSE(isHeldOnOpening(FILE_NOT_FOUND));
+    for (const std::uint32_t held : {SHARING_VIOLATION, LOCK_VIOLATION, ACCESS_DENIED, UNABLE_TO_REMOVE_REPLACED}) {
+        EXPECT_TRUE(isHeldOnReplacing(held)) << held;
+    }
+    EXPECT_FALSE(isHeldOnReplacing(FILE_NOT_FOUND));
+    EXPECT_FALSE(isHeldOnReplacing(INVALID_PARAMETER));
+    for (const std::uint32_t unknown : {INVALID_PARAMETER, NOT_SUPPORTED, INVALID_FUNCTION}) {
+        EXPECT_TRUE(isUnsupportedError(unknown)) << unknown;
+    }
+    EXPECT_FALSE(isUnsupportedError(ACCESS_DENIED));
+}
+
+TEST(UndoOnInterruption, RemovesANameOrPutsBytesBackAndLeavesAFileWithoutANameToTheSystem) {
+    EXPECT_EQ(undoOnInterruption(DraftStage::none), Undo::nothing);
+    EXPECT_EQ(undoOnInterruption(DraftStage::unnamed), Undo::nothing);
+    EXPECT_EQ(undoOnInterruption(DraftStage::named), Undo::removeName);
+    EXPECT_EQ(undoOnInterruption(DraftStage::keptInPlace), Undo::putBytesBack);
+}
+
+}  // namespace
+}  // namespace tilesift
