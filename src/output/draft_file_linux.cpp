@@ -352,12 +352,12 @@ bool checkWritten(const File& file) {
 // rename where there is nothing to replace, or where the system cannot
 // exchange names.
 Replacing replaceWithDraft(const File&, const std::filesystem::path& draftName, File&,
-                           const std::filesystem::path& report) {
-    if (renameat2(AT_FDCWD, draftName.c_str(), AT_FDCWD, report.c_str(), RENAME_EXCHANGE) == 0) {
+                           const std::filesystem::path& output) {
+    if (renameat2(AT_FDCWD, draftName.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE) == 0) {
         unlink(draftName.c_str());  // a signal here removes the replaced file just the same
         return Replacing::replaced;
     }
-    return rename(draftName.c_str(), report.c_str()) == 0 ? Replacing::replaced : Replacing::failed;
+    return rename(draftName.c_str(), output.c_str()) == 0 ? Replacing::replaced : Replacing::failed;
 }
 
 void removeName(const std::filesystem::path& name) {

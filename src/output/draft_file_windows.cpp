@@ -386,18 +386,14 @@ bool checkWritten(const File&) {
 // where its removal is shared, as this run's own handle on it does), else
 // as older systems and Wine do.
 Replacing replaceWithDraft(const File& draft, const std::filesystem::path&, File& replaced,
-                           const std::filesystem::path& report) {
-    const std::wstring name = report.filename().native();
+                           const std::filesystem::path& output) {
+    const std::wstring name = output.filename().native();
     const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
     auto buffer = std::make_unique<unsigned char[]>(size);
     const auto rename = [&](FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
         std::fill(buffer.get(), buffer.get() + size, 0);
         auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
-        if (kind == RENAME_INFO_EX) {
-            info->Flags = flags;
-        } else {
-            info->ReplaceIfExists = TRUE;
-        }
+        info->Flags = flags;  // shares its first byte with ReplaceIfExists
         info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
         std::copy(name.begin(), name.end(), info->FileName);
         return SetFileInformationByHandle(handleOf(draft), kind, info, static_cast<DWORD>(size)) != 0;
@@ -410,7 +406,7 @@ Replacing replaceWithDraft(const File& draft, const std::filesystem::path&, File
         // The older rename replaces no file that is open, even with its
         // removal shared.
         replaced.close();
-        if (rename(FileRenameInfo, 0)) {
+        if (rename(FileRenameInfo, TRUE)) {
             return Replacing::replaced;
         }
         error = GetLastError();
