@@ -203,42 +203,6 @@ void makeDevice(const fs::path& path, dev_t kind) {
     }
 }
 
-// A setting of the system's, in a file under /proc/sys, set for as long as
-// the object lives and then put back.
-class SystemSetting {
-public:
-    SystemSetting(fs::path file, const std::string& value) : file_(std::move(file)) {
-        std::error_code error;
-        if (!fs::exists(file_, error)) {
-            return;
-        }
-        before_ = readFile(file_);
-        std::FILE* setting = std::fopen(file_.c_str(), "w");
-        set_ = setting != nullptr && std::fputs(value.c_str(), setting) >= 0;
-        set_ = setting != nullptr && std::fclose(setting) == 0 && set_;
-    }
-    ~SystemSetting() {
-        if (set_) {
-            std::FILE* setting = std::fopen(file_.c_str(), "w");
-            if (setting != nullptr) {
-                std::fputs(before_.c_str(), setting);
-                std::fclose(setting);
-            }
-        }
-    }
-    SystemSetting(const SystemSetting&) = delete;
-    SystemSetting& operator=(const SystemSetting&) = delete;
-
-    bool isSet() const { return set_; }
-
-private:
-    fs::path file_;
-    std::string before_;
-    bool set_ = false;
-};
-
-const fs::path PROTECTED_SYMLINKS = "/proc/sys/fs/protected_symlinks";
-
 // Like /dev/null: reads as empty, takes any write.
 void makeNullDevice(const fs::path& path) {
     makeDevice(path, makedev(1, 3));
@@ -333,8 +297,9 @@ struct RunCase {
     // The page maps it writes, below the folder: each a whole HTML page that
     // names the path as typed (what they show is the browser tests' part).
     std::vector<std::pair<std::string, std::string>> pageMaps{};
-    // fs.protected_symlinks during the run, where the test may set it; it
-    // is put back after.
+    // fs.protected_symlinks as the run sees it, in a mount namespace of its
+    // own (RunLimits::protectedSymlinks; skipped where none may be made);
+    // the machine's own setting is never changed.
     std::optional<bool> protectedSymlinks{};
     Clock::duration within{};  // when not zero, the run ends sooner than this
     // A run stopped on its way (where programs can be traced; skipped
@@ -366,12 +331,18 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
         GTEST_SKIP() << (small ? "no small file system may be made, and no file size limit reaches the program here"
                                : "no file size limit reaches the program here");
     }
-    std::optional<SystemSetting> protectedSymlinks;
+    // The setting's file lies beside the case's folder, not in it, so that
+    // the run's view of the folder is the case's alone.
+    std::optional<TempDir> setting;
+    std::string settingFile;
     if (param.protectedSymlinks) {
-        protectedSymlinks.emplace(PROTECTED_SYMLINKS, *param.protectedSymlinks ? "1" : "0");
-        if (!protectedSymlinks->isSet()) {
-            GTEST_SKIP() << "fs.protected_symlinks cannot be set here";
+        if (const std::string why = privateSettingUnavailable(); !why.empty()) {
+            GTEST_SKIP() << "fs.protected_symlinks cannot be given to a run of its own: " << why;
         }
+        setting.emplace();
+        settingFile = (*setting / "protected_symlinks").string();
+        ASSERT_NO_FATAL_FAILURE(writeFile(settingFile, *param.protectedSymlinks ? "1\n" : "0\n"));
+        limits.protectedSymlinks = settingFile.c_str();
     }
     ASSERT_NO_FATAL_FAILURE(param.makeFiles(folder.path()));
     if (IsSkipped()) {

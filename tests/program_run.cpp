@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace tilesift::test {
@@ -114,7 +117,95 @@ bool joinControlGroup(const char* procs) {
     return joined;
 }
 
+// The file through which the system shows fs.protected_symlinks to every
+// program.
+constexpr const char* PROTECTED_SYMLINKS = "/proc/sys/fs/protected_symlinks";
+
+// The steps of giving a process a setting of its own, each of which may be
+// refused.
+enum SettingStep { settingSeen, ownNamespace, privateMounts, fileOverSetting, settingRead };
+
+// Moves the calling process into a mount namespace of its own, whose mounts
+// are private to it (so that none made there reaches any other namespace),
+// and lays `file` over the system's file `setting` there: the process, and
+// the program it becomes, read the one through the other. Only calls that
+// are safe between fork and exec; the step that failed, or settingSeen.
+SettingStep seeFileAsSetting(const char* file, const char* setting) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        return ownNamespace;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return privateMounts;
+    }
+    if (mount(file, setting, nullptr, MS_BIND, nullptr) != 0) {
+        return fileOverSetting;
+    }
+    return settingSeen;
+}
+
+// Tries seeFileAsSetting in a process of its own, with a text that the
+// system never shows there, and reads the setting back through it.
+std::string probePrivateSetting() {
+    TempDir folder;
+    const std::filesystem::path file = folder / "protected_symlinks";
+    const std::string marker = "a setting of this process's own\n";
+    writeFile(file, marker);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        return "no pipe can be made to try a mount namespace";
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return "no process can be started to try a mount namespace";
+    }
+    if (child == 0) {
+        SettingStep step = seeFileAsSetting(file.c_str(), PROTECTED_SYMLINKS);
+        int error = errno;
+        if (step == settingSeen) {
+            char seen[128];
+            const int setting = open(PROTECTED_SYMLINKS, O_RDONLY | O_CLOEXEC);
+            const ssize_t count = setting >= 0 ? read(setting, seen, sizeof seen) : -1;
+            error = errno;
+            if (count != static_cast<ssize_t>(marker.size()) || std::memcmp(seen, marker.data(), marker.size()) != 0) {
+                step = settingRead;
+            }
+        }
+        const bool told = write(report[1], &error, sizeof error) == sizeof error;
+        _exit(told ? step : 100);
+    }
+    close(report[1]);
+    int error = 0;
+    const bool told = read(report[0], &error, sizeof error) == sizeof error;
+    close(report[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!told || !WIFEXITED(status)) {
+        return "the process that tried a mount namespace did not say how it went";
+    }
+    const std::string why = std::string(" (") + std::strerror(error) + ")";
+    switch (WEXITSTATUS(status)) {
+        case settingSeen:
+            return "";
+        case ownNamespace:
+            return "no mount namespace may be made here, which takes root's rights on a system that allows them" + why;
+        case privateMounts:
+            return "the mounts of a new namespace cannot be made private here" + why;
+        case fileOverSetting:
+            return std::string("no file may be mounted over ") + PROTECTED_SYMLINKS + " here" + why;
+        default:
+            return std::string("a file mounted over ") + PROTECTED_SYMLINKS + " is not what a program reads there";
+    }
+}
+
 }  // namespace
+
+std::string privateSettingUnavailable() {
+    static const std::string why = probePrivateSetting();
+    return why;
+}
 
 StartedProgram::StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                                StandardStreams& streams, const RunLimits& limits) {
@@ -139,6 +230,11 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
             _exit(127);
         }
         if (limits.controlGroup != nullptr && !joinControlGroup(limits.controlGroup)) {
+            _exit(127);
+        }
+        // While the process still has the rights to mount.
+        if (limits.protectedSymlinks != nullptr &&
+            seeFileAsSetting(limits.protectedSymlinks, PROTECTED_SYMLINKS) != settingSeen) {
             _exit(127);
         }
         if (limits.unprivileged && getuid() == 0 &&

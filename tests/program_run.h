@@ -8,9 +8,9 @@
 //   PipeStreams     pipes whose other ends the test holds;
 //   PseudoTerminal  (terminal.h) a terminal of the program's own session.
 //
-// The limits (file size, memory, the kill timer, the user) and how the
-// program starts (a signal ignored, traced) apply the same way whichever
-// streams a program has.
+// The limits (file size, memory, the kill timer, the user), the settings
+// of the system's that it sees, and how the program starts (a signal
+// ignored, traced) apply the same way whichever streams a program has.
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -42,7 +42,19 @@ struct RunLimits {
     const char* controlGroup = nullptr;           // the cgroup.procs file of a control group it joins
     int ignoredSignal = 0;                        // ignored from its start, as under nohup; 0: none
     bool traced = false;                          // held at its start for runUntilSystemCall (system_calls.h)
+    // A file whose text the program sees as fs.protected_symlinks ("0\n" or
+    // "1\n"): bind-mounted over /proc/sys/fs/protected_symlinks in a mount
+    // namespace of the program's own, so that the machine's setting, and
+    // what every other program sees, stays as it is. Where that cannot be
+    // done (privateSettingUnavailable), the process ends before the
+    // program starts, with exit status 127.
+    const char* protectedSymlinks = nullptr;
 };
+
+// Why no program can be given a setting of its own here (RunLimits::
+// protectedSymlinks): no mount namespace may be made, as for a user other
+// than root or in some containers; empty when it can.
+std::string privateSettingUnavailable();
 
 // The runs on files of 2^20 and 2^23 tiles: a report lists up to about
 // 70 MB of tile numbers, and a run takes about a second, several under a

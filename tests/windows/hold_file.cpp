@@ -1,46 +1,90 @@
 // A Windows program for the tests under Wine that stands in for a virus
-// scanner or search indexer: it holds a file open, sharing reads and
-// writes but not its removal, as such programs do for a moment with a new
-// file, so that nothing can replace it meanwhile.
+// scanner or search indexer: it holds a file open for reading, as such
+// programs do for a moment with a new file, sharing with others what SHARE
+// says and never its removal, so that nothing can replace the file
+// meanwhile.
 //
-//   hold_file FILE MILLISECONDS
+//   hold_file FILE MILLISECONDS SHARE
 //
-// It opens FILE and prints "held"; once a draft of a report
-// ("*.tilesift-tmp") is there beside it, or after 10 seconds, it holds
-// FILE MILLISECONDS longer, then lets go and ends.
+// SHARE is `read` (others may read FILE), `readwrite` (others may read and
+// write it) or `none`. It opens FILE and prints "held"; then it waits for
+// the test to let it go: for a file named FILE + ".release" to appear,
+// which it removes. It holds FILE MILLISECONDS longer, then closes it,
+// prints "let go" and ends. The test makes the release file at the moment
+// the hold is to cover (when the tool announces that it is about to write
+// the report), so that the program that meets the hold is made to wait
+// MILLISECONDS, however long it took to get there.
+//
+// Exit status: 0; 1 when FILE cannot be opened or the release file cannot
+// be removed; 2 on wrong arguments; 3 when no release file appeared within
+// 20 seconds (FILE is let go all the same, MILLISECONDS later).
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <string>
 
+namespace {
+
+constexpr DWORD RELEASE_PATIENCE_MS = 20000;
+constexpr DWORD LOOK_EVERY_MS = 5;
+
+bool shareMode(const wchar_t* word, DWORD& share) {
+    if (std::wcscmp(word, L"read") == 0) {
+        share = FILE_SHARE_READ;
+    } else if (std::wcscmp(word, L"readwrite") == 0) {
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    } else if (std::wcscmp(word, L"none") == 0) {
+        share = 0;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool exists(const std::wstring& name) {
+    return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3) {
-        std::fputs("usage: hold_file FILE MILLISECONDS\n", stderr);
+    DWORD share = 0;
+    if (argc != 4 || !shareMode(argv[3], share)) {
+        std::fputs("usage: hold_file FILE MILLISECONDS read|readwrite|none\n", stderr);
         return 2;
     }
-    const HANDLE file =
-        CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const DWORD longer = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
+    const HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::printf("cannot open: error %lu\n", GetLastError());
         return 1;
     }
     std::printf("held\n");
     std::fflush(stdout);
-    std::wstring drafts = argv[1];
-    const std::size_t separator = drafts.find_last_of(L"\\/");
-    drafts = (separator == std::wstring::npos ? L"" : drafts.substr(0, separator + 1)) + L"*.tilesift-tmp";
-    for (int waited = 0; waited < 10000; waited += 5) {
-        WIN32_FIND_DATAW found;
-        const HANDLE search = FindFirstFileW(drafts.c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            FindClose(search);
-            break;
+
+    const std::wstring release = std::wstring(argv[1]) + L".release";
+    bool released = false;
+    for (DWORD waited = 0; !released && waited < RELEASE_PATIENCE_MS; waited += LOOK_EVERY_MS) {
+        released = exists(release);
+        if (!released) {
+            Sleep(LOOK_EVERY_MS);
         }
-        Sleep(5);
     }
-    Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
+    const bool removed = !released || DeleteFileW(release.c_str());
+    const DWORD removeError = removed ? ERROR_SUCCESS : GetLastError();
+    Sleep(longer);
     CloseHandle(file);
+    std::printf("let go\n");
+    if (!removed) {
+        std::printf("cannot remove the release file: error %lu\n", removeError);
+        return 1;
+    }
+    if (!released) {
+        std::printf("no release file within %lu ms\n", RELEASE_PATIENCE_MS);
+        return 3;
+    }
     return 0;
 }
