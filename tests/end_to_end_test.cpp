@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "control_group.h"
 #include "named_cases.h"
 #include "program_run.h"
 #include "support/expected_texts.h"
@@ -1537,88 +1538,6 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
         EXPECT_EQ(run.status, "exit status 0") << c.name;
     }
 }
-
-// A memory control group of the test's own, below the one the test runs
-// in, limited to `limit` bytes; removed when the object goes. Made where
-// the system lets the test make one (as root, with the memory controller
-// of cgroup v1 or v2).
-class MemoryControlGroup {
-public:
-    explicit MemoryControlGroup(std::uint64_t limit) {
-        for (const bool unified : {false, true}) {
-            const std::optional<fs::path> parent = ownGroup(unified);
-            if (!parent) {
-                continue;
-            }
-            folder_ = *parent / ("tilesift-test-" + std::to_string(getpid()));
-            std::error_code error;
-            if (!fs::create_directory(folder_, error)) {
-                folder_.clear();
-                continue;
-            }
-            if (writeSetting(folder_ / (unified ? "memory.max" : "memory.limit_in_bytes"), std::to_string(limit))) {
-                procs_ = (folder_ / "cgroup.procs").string();
-                return;
-            }
-            fs::remove(folder_, error);
-            folder_.clear();
-        }
-    }
-    ~MemoryControlGroup() {
-        if (!folder_.empty()) {
-            std::error_code error;
-            fs::remove(folder_, error);  // the group's processes have ended
-        }
-    }
-    MemoryControlGroup(const MemoryControlGroup&) = delete;
-    MemoryControlGroup& operator=(const MemoryControlGroup&) = delete;
-
-    // The file a process writes to join it; empty where none could be made.
-    const std::string& procs() const { return procs_; }
-
-private:
-    // The folder of the test's own group in the hierarchy with the memory
-    // controller: cgroup v1's, or v2's.
-    static std::optional<fs::path> ownGroup(bool unified) {
-        std::ifstream mounts("/proc/self/mountinfo");
-        std::string line;
-        std::optional<fs::path> mountPoint;
-        while (std::getline(mounts, line)) {
-            std::istringstream fields(line);
-            std::string skip, root, point, field, type, source, options;
-            fields >> skip >> skip >> skip >> root >> point;
-            while (fields >> field && field != "-") {
-            }
-            fields >> type >> source >> options;
-            const bool memory = unified
-                                    ? type == "cgroup2"
-                                    : type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos;
-            if (memory && root == "/") {
-                mountPoint = point;
-            }
-        }
-        std::ifstream groups("/proc/self/cgroup");
-        while (mountPoint && std::getline(groups, line)) {
-            const std::size_t first = line.find(':');
-            const std::size_t second = line.find(':', first + 1);
-            const std::string controllers = line.substr(first + 1, second - first - 1);
-            if (unified ? line.starts_with("0::") : ("," + controllers + ",").find(",memory,") != std::string::npos) {
-                return *mountPoint / fs::path(line.substr(second + 1)).relative_path();
-            }
-        }
-        return std::nullopt;
-    }
-
-    static bool writeSetting(const fs::path& file, const std::string& value) {
-        std::ofstream setting(file);
-        setting << value;
-        setting.flush();
-        return setting.good();
-    }
-
-    fs::path folder_;
-    std::string procs_;
-};
 
 // Where a control group limits memory, the system ends a process that
 // takes more instead of refusing it the memory: a file far too large for

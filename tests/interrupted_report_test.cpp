@@ -8,6 +8,10 @@
 // written in place, its previous bytes kept to be put back: after SIGKILL
 // the report there may then be half new, half old.
 //
+// Two runs that write the same report in place take turns: one that is
+// interrupted at any moment, or that gives up waiting for its turn,
+// changes nothing the other wrote.
+//
 // The runs take seconds, so they carry the label `large`.
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,6 +30,7 @@
 #include "program_run.h"
 #include "support/expected_texts.h"
 #include "test_files.h"
+#include "tool_under_test.h"
 
 namespace tilesift::test {
 namespace {
@@ -58,6 +64,16 @@ bool isDraftOfTheReport(const std::string& name) {
     return name.starts_with(".tiles.txt.") && name.ends_with(".tilesift-tmp");
 }
 
+// Waits until the tool announces the report stage on its console; the
+// time it saw that.
+Clock::time_point waitForReportStage(const FileStreams& streams) {
+    const Clock::time_point end = Clock::now() + 60s;
+    while (streams.console().find("  Creating output file...") == std::string::npos && Clock::now() < end) {
+        std::this_thread::sleep_for(200us);
+    }
+    return Clock::now();
+}
+
 class InterruptedReport : public testing::TestWithParam<SignalCase> {
 protected:
     static void SetUpTestSuite() {
@@ -79,16 +95,6 @@ protected:
     static void TearDownTestSuite() {
         delete map16_;
         delete report_;
-    }
-
-    // Waits until the tool announces the report stage on its console; the
-    // time it saw that.
-    static Clock::time_point waitForReportStage(const FileStreams& streams) {
-        const Clock::time_point end = Clock::now() + 60s;
-        while (streams.console().find("  Creating output file...") == std::string::npos && Clock::now() < end) {
-            std::this_thread::sleep_for(200us);
-        }
-        return Clock::now();
     }
 
     static std::string* map16_;
@@ -160,6 +166,250 @@ INSTANTIATE_TEST_SUITE_P(Large, InterruptedReport,
                                          SignalCase{"QuitInPlace", SIGQUIT, true},
                                          SignalCase{"KillInPlace", SIGKILL, true}),
                          testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Two runs that write the same report in place, in a folder that may not be
+// written, as the user nobody: the first on the 2^20 tiles typed as
+// "tiles.bin", the second typed as "./tiles.bin", so that their reports
+// differ in their first line. The second starts once the first is writing.
+// They take turns: the report is at all times the one the last run to say
+// "File created." wrote, whole, and a run that is interrupted, or that
+// gives up waiting for its turn, changes nothing another run left.
+
+const std::string REPORTED = G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED;
+
+// The two runs' reports, each from a run left alone, and how long a run
+// takes to reach its report and to write it.
+struct InPlaceReferences {
+    std::string map16;
+    std::string firstReport;   // typed as "tiles.bin"
+    std::string secondReport;  // typed as "./tiles.bin"
+    Clock::duration reachTime{};
+    Clock::duration writeTime{};
+};
+
+// Made once, by the first test that needs them.
+const InPlaceReferences& inPlaceReferences() {
+    static const InPlaceReferences references = [] {
+        InPlaceReferences made;
+        made.map16 = pairedTiles();
+        for (const bool second : {false, true}) {
+            TempDir folder;
+            writeFile(folder / "tiles.bin", made.map16);
+            FileStreams streams(second ? "./tiles.bin\n" : "tiles.bin\n");
+            const Clock::time_point start = Clock::now();
+            StartedProgram tool({TILESIFT_PROGRAM}, folder.path(), streams, LARGE_RUN);
+            const Clock::time_point writing = waitForReportStage(streams);
+            EXPECT_EQ(tool.wait(), "exit status 0");
+            EXPECT_EQ(streams.console(), BANNER + PROMPT + REPORTED + closing());
+            (second ? made.secondReport : made.firstReport) = readFile(folder / "tiles.txt");
+            made.reachTime = writing - start;
+            made.writeTime = Clock::now() - writing;
+        }
+        return made;
+    }();
+    return references;
+}
+
+// The first `size` bytes of `file`, or all of it where it is shorter.
+std::string readStart(const fs::path& file, std::size_t size) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// Waits until `file` begins with `head`, the run `writer` having begun to
+// write it, or until `writer` has ended, for at most `limit`; whether
+// `file` then begins with `head`.
+bool waitForHead(const fs::path& file, const std::string& head, StartedProgram& writer, Clock::duration limit = 60s) {
+    const Clock::time_point end = Clock::now() + limit;
+    while (readStart(file, head.size()) != head && writer.running() && Clock::now() < end) {
+        std::this_thread::sleep_for(200us);
+    }
+    return readStart(file, head.size()) == head;
+}
+
+// A folder for the two runs: the tiles, and an older report longer than
+// either run's, that anyone may write, in a folder that may not be
+// written. Its folder may be written again when the object goes.
+class InPlaceFolder {
+public:
+    explicit InPlaceFolder(const InPlaceReferences& references) {
+        writeFile(folder_ / "tiles.bin", references.map16);
+        writeFile(folder_ / "tiles.txt",
+                  "the previous report\n" + std::string(references.secondReport.size() + 100000, 'o'));
+        fs::permissions(folder_ / "tiles.txt", fs::perms(0666));
+        fs::permissions(folder_.path(), fs::perms(0555));
+    }
+    ~InPlaceFolder() { fs::permissions(folder_.path(), fs::perms(0755)); }
+    InPlaceFolder(const InPlaceFolder&) = delete;
+    InPlaceFolder& operator=(const InPlaceFolder&) = delete;
+
+    const fs::path& path() const { return folder_.path(); }
+    fs::path report() const { return folder_ / "tiles.txt"; }
+
+private:
+    TempDir folder_;
+};
+
+RunLimits inPlaceRun() {
+    RunLimits limits = LARGE_RUN;
+    limits.unprivileged = true;
+    return limits;
+}
+
+// How the report a run left compares with the two runs' reports.
+std::string describeReport(const std::string& left, const InPlaceReferences& references) {
+    return "a report of " + std::to_string(left.size()) + " bytes, beginning \"" + left.substr(0, 40) +
+           "\"; the first run's has " + std::to_string(references.firstReport.size()) + ", the second's " +
+           std::to_string(references.secondReport.size());
+}
+
+// When the second run's signal comes.
+enum class Moment {
+    atItsStart,       // before it has read anything
+    whileItSearches,  // at a random moment before it reaches its report
+    whileItWaits,     // at a random moment once it has reached its report, the first still writing
+    anyMoment,        // at a random moment until after the first has ended
+};
+
+struct MomentCase {
+    const char* name;
+    Moment moment;
+};
+
+// How long the second run, at its report while the first is held up, is
+// given to begin writing over the first's report, which a run that waits
+// for its turn never does. The first then goes on whether the second began
+// or not: a shorter time only makes a run that does not wait harder to see.
+constexpr auto BEGINS_WRITING_WITHIN = 2s;
+
+class InPlaceWriters : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(InPlaceWriters, TakeTurnsAndAnInterruptedOneChangesNothing) {
+    const int signal = GetParam().signal;
+    const InPlaceReferences& references = inPlaceReferences();
+    ASSERT_FALSE(references.firstReport.empty());
+    ASSERT_NE(references.firstReport, references.secondReport);
+    const ProgramCopy program(TILESIFT_PROGRAM);
+    const std::string firstHead = "Duplicate tiles found in tiles.bin\n";
+    const std::string secondHead = "Duplicate tiles found in ./tiles.bin\n";
+    std::mt19937 random(static_cast<unsigned>(signal));
+    const auto upTo = [&random](Clock::duration longest) {
+        const long most = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
+        return std::chrono::microseconds(std::uniform_int_distribution<long>(0, most)(random));
+    };
+    const MomentCase moments[] = {{"at its start", Moment::atItsStart},
+                                  {"while it searches", Moment::whileItSearches},
+                                  {"while it waits", Moment::whileItWaits},
+                                  {"at any moment", Moment::anyMoment}};
+    int interrupted = 0;
+    int interruptedAtItsReport = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const MomentCase& moment : moments) {
+            SCOPED_TRACE(std::string("signal ") + moment.name + ", round " + std::to_string(round));
+            std::string firstStatus;
+            std::string secondStatus;
+            FileStreams firstStreams("tiles.bin\n");
+            FileStreams secondStreams("./tiles.bin\n");
+            const InPlaceFolder folder(references);
+            {
+                StartedProgram first({program.path().string()}, folder.path(), firstStreams, inPlaceRun());
+                ASSERT_TRUE(waitForHead(folder.report(), firstHead, first));
+                if (moment.moment == Moment::whileItWaits) {
+                    // Held up, as by a busy machine, so that the second
+                    // reaches its report while the first is still writing.
+                    first.sendSignal(SIGSTOP);
+                }
+                StartedProgram second({program.path().string()}, folder.path(), secondStreams, inPlaceRun());
+                switch (moment.moment) {
+                    case Moment::atItsStart:
+                        break;
+                    case Moment::whileItSearches:
+                        std::this_thread::sleep_for(upTo(references.reachTime));
+                        break;
+                    case Moment::whileItWaits:
+                        waitForReportStage(secondStreams);
+                        waitForHead(folder.report(), secondHead, second, BEGINS_WRITING_WITHIN);
+                        first.sendSignal(SIGCONT);
+                        std::this_thread::sleep_for(upTo(references.writeTime));
+                        break;
+                    case Moment::anyMoment:
+                        std::this_thread::sleep_for(upTo(references.reachTime + 2 * references.writeTime));
+                        break;
+                }
+                second.sendSignal(signal);
+                secondStatus = second.wait();
+                firstStatus = first.wait();
+            }
+
+            EXPECT_EQ(firstStatus, "exit status 0");
+            EXPECT_EQ(firstStreams.console(), BANNER + PROMPT + REPORTED + closing());
+            const std::string secondConsole = secondStreams.console();
+            const bool secondInterrupted = secondStatus == "killed by signal " + std::to_string(signal);
+            const bool secondCreated =
+                secondStatus == "exit status 0" && secondConsole == BANNER + PROMPT + REPORTED + closing();
+            const bool secondGaveUp =
+                secondStatus == "exit status 0" &&
+                secondConsole == BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing();
+            EXPECT_TRUE(secondInterrupted || secondCreated || secondGaveUp)
+                << "the second run: " << secondStatus << "\n"
+                << secondConsole;
+            interrupted += secondInterrupted ? 1 : 0;
+            const bool atItsReport = secondConsole.find("  Creating output file...") != std::string::npos;
+            interruptedAtItsReport += secondInterrupted && atItsReport ? 1 : 0;
+
+            EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
+            const std::string left = readFile(folder.report());
+            const std::string& expected = secondCreated ? references.secondReport : references.firstReport;
+            EXPECT_TRUE(left == expected) << "the second run " << (atItsReport ? "reached" : "did not reach")
+                                          << " its report, " << (secondInterrupted ? "was" : "was not")
+                                          << " interrupted and " << (secondCreated ? "said" : "did not say")
+                                          << " \"File created.\"; " << describeReport(left, references);
+        }
+    }
+    EXPECT_GT(interrupted, 0) << "every second run ended before its signal came";
+    EXPECT_GT(interruptedAtItsReport, 0) << "no second run was interrupted at its report";
+}
+
+INSTANTIATE_TEST_SUITE_P(Large, InPlaceWriters,
+                         testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM}),
+                         testing::PrintToStringParamName());
+
+// A first run held up while it writes, for longer than a second run waits
+// for its turn: the second gives up, says the report could not be written
+// and leaves the report as the first has it; the first then goes on and
+// writes its whole report.
+TEST(InPlaceWriterHeldUp, IsWaitedForOnlySoLongAndLeftAlone) {
+    const InPlaceReferences& references = inPlaceReferences();
+    ASSERT_FALSE(references.firstReport.empty());
+    const ProgramCopy program(TILESIFT_PROGRAM);
+    FileStreams firstStreams("tiles.bin\n");
+    FileStreams secondStreams("./tiles.bin\n");
+    const InPlaceFolder folder(references);
+    StartedProgram first({program.path().string()}, folder.path(), firstStreams, inPlaceRun());
+    ASSERT_TRUE(waitForHead(folder.report(), "Duplicate tiles found in tiles.bin\n", first));
+    first.sendSignal(SIGSTOP);
+    const std::string held = readFile(folder.report());
+
+    StartedProgram second({program.path().string()}, folder.path(), secondStreams, inPlaceRun());
+    const std::string secondStatus = second.waitFor(60s, {});
+    const std::string whileHeld = readFile(folder.report());
+    first.sendSignal(SIGCONT);
+    const std::string firstStatus = first.wait();
+
+    EXPECT_EQ(secondStatus, "exit status 0");
+    EXPECT_EQ(secondStreams.console(),
+              BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing());
+    EXPECT_TRUE(whileHeld == held) << "the second run left " << describeReport(whileHeld, references);
+    EXPECT_EQ(firstStatus, "exit status 0");
+    EXPECT_EQ(firstStreams.console(), BANNER + PROMPT + REPORTED + closing());
+    EXPECT_TRUE(readFile(folder.report()) == references.firstReport)
+        << describeReport(readFile(folder.report()), references);
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
+}
 
 }  // namespace
 }  // namespace tilesift::test
