@@ -80,10 +80,18 @@ Naming nameDraft(const File& draft, const std::filesystem::path& name);
 // (Windows; nothing to take back elsewhere).
 bool unmarkDraft(const File& draft);
 
-// Takes the file's lock, without waiting: false when another run holds it.
-// Drafts are locked as long as they are written, and a report written in
-// place as long as a run writes it; a reader is never kept out.
-bool tryLock(const File& file);
+// Takes the draft's lock, without waiting: false when another run holds it.
+// Drafts are locked as long as they are written; a reader is never kept
+// out.
+bool tryLock(const File& draft);
+
+// Takes the output's turn, without waiting: false while another run holds
+// it, writing the output in place or putting its draft in the output's
+// place. A lock that only a process that may write the output can take (on
+// Linux a write lock of the open file, which a reader cannot take, so that
+// no one who may only read the output can hold runs up; on Windows a lock
+// of one byte far beyond its end); a reader is never kept out.
+bool tryTakeTurn(const File& output);
 
 // Gives `to` what the file `from` carries beside its bytes, where the
 // platform lets a file take it: on POSIX systems the owner and group,

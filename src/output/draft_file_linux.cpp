@@ -244,8 +244,15 @@ bool unmarkDraft(const File&) {
     return true;
 }
 
-bool tryLock(const File& file) {
-    return flock(descriptor(file), LOCK_EX | LOCK_NB) == 0;
+bool tryLock(const File& draft) {
+    return flock(descriptor(draft), LOCK_EX | LOCK_NB) == 0;
+}
+
+bool tryTakeTurn(const File& output) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;  // from the start, to the end however far it grows
+    return fcntl(descriptor(output), F_OFD_SETLK, &whole) == 0;
 }
 
 void copyAttributes(const File& from, const File& to) {

@@ -280,9 +280,13 @@ bool unmarkDraft(const File& draft) {
     return markForRemoval(handleOf(draft), false);
 }
 
-bool tryLock(const File& file) {
+bool tryLock(const File& draft) {
     OVERLAPPED where = lockedByte();
-    return LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+    return LockFileEx(handleOf(draft), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
+}
+
+bool tryTakeTurn(const File& output) {
+    return tryLock(output);
 }
 
 // The access control list is given only where it differs from the one the

@@ -316,7 +316,7 @@ bool OutputDraft::nameByCopying() {
 // not held meanwhile.
 bool OutputDraft::takeTurnOnOutput() {
     for (int attempt = 0; attempt < REOPEN_ATTEMPTS && replaced_.isOpen(); ++attempt) {
-        if (!waitFor(TURN_PATIENCE, [&] { return tryLock(replaced_); })) {
+        if (!waitFor(TURN_PATIENCE, [&] { return tryTakeTurn(replaced_); })) {
             return false;
         }
         const std::optional<FileIdentity> now = identityAt(output_);
