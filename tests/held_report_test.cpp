@@ -7,6 +7,7 @@
 // anything behind.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -137,6 +138,58 @@ TEST(ReportRunsAtOnce, EachPutsTheReportInPlaceWholeAndLeavesNothingElse) {
         EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
         EXPECT_EQ(namesIn(folder.path()), MAP16_AND_REPORT);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Ended while it writes.
+
+// A Map16 file of `pairs` pairs of equal tiles, each pair's second tile far
+// from its first: a report of a row a pair, long enough to take a while.
+std::string pairedTiles(std::uint32_t pairs) {
+    std::string bytes(std::size_t{16} * pairs, '\0');
+    for (std::uint32_t t = 0; t < 2 * pairs; ++t) {
+        const std::uint32_t pair = t % pairs;
+        for (int k = 0; k < 4; ++k) {
+            bytes[8 * std::size_t{t} + static_cast<std::size_t>(k)] = static_cast<char>(pair >> (8 * k));
+        }
+    }
+    return bytes;
+}
+
+// A run ended from outside while its draft is there, as Task Manager's "End
+// task" or a shutdown ends a program, with nothing it can catch: the
+// system removes the draft with the run, and the previous report stays.
+TEST(EndedWhileWriting, LeavesNothingBehind) {
+    TempDir folder;
+    writeFile(folder / "tiles.bin", pairedTiles(1u << 19));
+    writeFile(folder / "tiles.txt", "the previous report");
+    FileStreams streams("tiles.bin\n");
+    StartedProgram tool(toolUnderTest().command, folder.path(), streams,
+                        RunLimits{.failingWritesBeyond = rlim_t{1} << 30, .seconds = 120});
+    // Ended as soon as its draft is there beside the report.
+    const Clock::time_point end = Clock::now() + 60s;
+    bool draftSeen = false;
+    while (!draftSeen && Clock::now() < end && tool.running()) {
+        for (const std::string& name : namesIn(folder.path())) {
+            draftSeen = draftSeen || name.ends_with(".tilesift-tmp");
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(draftSeen) << "the run ended before its draft was seen:\n" << streams.console();
+    tool.sendSignal(SIGKILL);
+    EXPECT_EQ(tool.wait(), "killed by signal 9");
+
+    // Wine's server closes what the run held open once it sees it gone.
+    std::vector<std::string> names;
+    for (const Clock::time_point gone = Clock::now() + 10s; Clock::now() < gone;) {
+        names = namesIn(folder.path());
+        if (names == MAP16_AND_REPORT) {
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(names, MAP16_AND_REPORT);
+    EXPECT_EQ(readFile(folder / "tiles.txt"), "the previous report");
 }
 
 }  // namespace

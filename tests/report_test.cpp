@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "map16/map16.h"
-#include "program_run.h"
 #include "output/output_draft.h"
+#include "program_run.h"
 #include "report/report_file.h"
 #include "report/report_text.h"
 #include "test_files.h"

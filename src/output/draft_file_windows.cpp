@@ -144,6 +144,22 @@ std::filesystem::path finalPath(HANDLE file) {
     return path;
 }
 
+// `name` as an absolute path, as the system makes it (a "\\?\" path as it
+// is); empty when it cannot.
+std::wstring fullPath(const std::filesystem::path& name) {
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) {
+        return {};
+    }
+    full.resize(length);
+    return full;
+}
+
 std::filesystem::path finalPathOf(const std::filesystem::path& name) {
     const File opened = fileOf(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
                                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -385,13 +401,17 @@ bool checkWritten(const File&) {
     return true;
 }
 
-// By the draft's handle, under the output's name in the same folder: with
+// By the draft's handle, to the output's absolute path (a relative one would
+// be taken from the working folder, not the draft's): with
 // POSIX semantics where the system has them (the output may then stay open
 // where its removal is shared, as this run's own handle on it does), else
 // as older systems and Wine do.
 Replacing replaceWithDraft(const File& draft, const std::filesystem::path&, File& replaced,
                            const std::filesystem::path& output) {
-    const std::wstring name = output.filename().native();
+    const std::wstring name = fullPath(output);
+    if (name.empty()) {
+        return Replacing::failed;
+    }
     const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
     auto buffer = std::make_unique<unsigned char[]>(size);
     const auto rename = [&](FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
@@ -405,17 +425,17 @@ Replacing replaceWithDraft(const File& draft, const std::filesystem::path&, File
     if (rename(RENAME_INFO_EX, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS)) {
         return Replacing::replaced;
     }
-    DWORD error = GetLastError();
-    if (isUnsupportedError(error)) {
+    DWORD failure = GetLastError();
+    if (isUnsupportedError(failure)) {
         // The older rename replaces no file that is open, even with its
         // removal shared.
         replaced.close();
         if (rename(FileRenameInfo, TRUE)) {
             return Replacing::replaced;
         }
-        error = GetLastError();
+        failure = GetLastError();
     }
-    return isHeldOnReplacing(error) ? Replacing::held : Replacing::failed;
+    return isHeldOnReplacing(failure) ? Replacing::held : Replacing::failed;
 }
 
 void removeName(const std::filesystem::path& name) {
