@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -1707,6 +1708,37 @@ TEST(ReportWrite, InAFolderThatMayNotBeWrittenToGoesInPlace) {
     const auto after = folderContents(folder.path());
     EXPECT_EQ(after.at("tiles.txt"), "file: " + asWritten(twoEqualTilesReport("tiles.bin")));
     EXPECT_EQ(after.size(), 2u);
+}
+
+// Runs at once on one report, as a script that starts several would: each
+// finds the report replaced by another now and then, between looking at it
+// and opening it, and opens it again; every run puts its report in place,
+// and none leaves anything behind. (The Windows build: held_report_test.)
+TEST(ReportWrite, RunsAtOnceOnOneReportAllPutItInPlace) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "the Windows program's runs at once are held_report_test's";
+    }
+    constexpr int ROUNDS = 50;
+    constexpr int RUNS = 4;
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    int failed = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        writeFile(folder / "tiles.txt", "the previous report");
+        std::vector<std::unique_ptr<FileStreams>> streams;
+        std::vector<std::unique_ptr<StartedProgram>> runs;
+        for (int run = 0; run < RUNS; ++run) {
+            streams.push_back(std::make_unique<FileStreams>("tiles.bin\n"));
+            runs.push_back(std::make_unique<StartedProgram>(toolUnderTest().command, folder.path(), *streams.back()));
+        }
+        for (int run = 0; run < RUNS; ++run) {
+            EXPECT_EQ(runs[run]->wait(), "exit status 0");
+            failed += streams[run]->console() == asWritten(BANNER + PROMPT + REPORTED + closing()) ? 0 : 1;
+        }
+        EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin"))) << "round " << round;
+        EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"})) << "round " << round;
+    }
+    EXPECT_EQ(failed, 0) << "runs of " << ROUNDS * RUNS << " that did not put the report in place";
 }
 
 TEST(ReportWrite, KeepsThePermissionsOfTheReportItReplaces) {
