@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "output/output_file.h"
 #include "pagemap/page_map_text.h"
 #include "paths/paths.h"
-#include "output/output_file.h"
 
 namespace tilesift {
 

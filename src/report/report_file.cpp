@@ -1,7 +1,7 @@
 #include "report/report_file.h"
 
-#include "paths/paths.h"
 #include "output/output_file.h"
+#include "paths/paths.h"
 #include "report/report_text.h"
 
 namespace tilesift {
