@@ -74,35 +74,33 @@ std::string fileOfDescriptor(pid_t program, std::int64_t descriptor) {
     return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : "";
 }
 
-bool createdFileEndingIn(const SystemCallExit& call, std::string_view end) {
+namespace {
+
+// Whether the call opened a file whose path ends in `end` with every flag
+// of `flags`.
+bool openedWith(const SystemCallExit& call, std::uint64_t flags, std::string_view end) {
     std::uint64_t path = 0;
-    std::uint64_t flags = 0;
+    std::uint64_t given = 0;
     if (call.number == SYS_openat) {
         path = call.arguments[1];
-        flags = call.arguments[2];
+        given = call.arguments[2];
     } else if (call.number == SYS_open) {
         path = call.arguments[0];
-        flags = call.arguments[1];
+        given = call.arguments[1];
     } else {
         return false;
     }
-    constexpr std::uint64_t NEW_ONLY = O_CREAT | O_EXCL;
-    return call.result >= 0 && (flags & NEW_ONLY) == NEW_ONLY && textAt(call.program, path).ends_with(end);
+    return call.result >= 0 && (given & flags) == flags && textAt(call.program, path).ends_with(end);
+}
+
+}  // namespace
+
+bool createdFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    return openedWith(call, O_CREAT | O_EXCL, end);
 }
 
 bool createdUnnamedFileIn(const SystemCallExit& call, std::string_view end) {
-    std::uint64_t path = 0;
-    std::uint64_t flags = 0;
-    if (call.number == SYS_openat) {
-        path = call.arguments[1];
-        flags = call.arguments[2];
-    } else if (call.number == SYS_open) {
-        path = call.arguments[0];
-        flags = call.arguments[1];
-    } else {
-        return false;
-    }
-    return call.result >= 0 && (flags & O_TMPFILE) == O_TMPFILE && textAt(call.program, path).ends_with(end);
+    return openedWith(call, O_TMPFILE, end);
 }
 
 bool namedFileEndingIn(const SystemCallExit& call, std::string_view end) {
