@@ -1478,6 +1478,43 @@ INSTANTIATE_TEST_SUITE_P(
         .whileStopped = [](const fs::path&, const StartedProgram&) {}}),
     testing::PrintToStringParamName());
 
+// A run held up long after its draft was last written (stopped, say) does
+// not lose it to another run on the same report, which takes it for one
+// whose run is gone only if no run holds its lock: here the other run
+// comes while the draft looks an hour old, and writes the report; the
+// held-up run then goes on and puts its own in place.
+RunCase stalled(std::string name, SystemCallPick stopAt) {
+    return RunCase{.name = std::move(name),
+                   .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+                   .makeFiles = TILES_AND_PREVIOUS_REPORT,
+                   .typed = "tiles.bin\n",
+                   .console = BANNER + PROMPT + REPORTED + closing(),
+                   .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                   .stopAt = std::move(stopAt),
+                   .whileStopped = [](const fs::path& folder, const StartedProgram&) {
+                       for (const std::string& draft : namesIn(folder)) {
+                           if (draft.ends_with(".tilesift-tmp")) {
+                               fs::last_write_time(folder / draft, fs::file_time_type::clock::now() - 1h);
+                           }
+                       }
+                       const ProgramRun other = runTool(folder, "tiles.bin\n");
+                       EXPECT_EQ(other.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
+                   }};
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledRun, ToolRun,
+                         testing::Values(stalled("KeepsItsDraftOnceItIsNamed",
+                                                 [](const SystemCallExit& call) {
+                                                     return draftNamed(call) ||
+                                                            createdFileEndingIn(call, ".tilesift-tmp");
+                                                 }),
+                                         stalled("KeepsItsDraftWithoutUnnamedFiles",
+                                                 [](const SystemCallExit& call) {
+                                                     return !failUnnamedFile(call) &&
+                                                            wroteToFileEndingIn(call, ".tilesift-tmp");
+                                                 })),
+                         testing::PrintToStringParamName());
+
 // ---------------------------------------------------------------------------
 // What a row cannot say.
 

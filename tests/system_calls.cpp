@@ -120,6 +120,11 @@ SystemCallPick firstWriteToUnnamedFile() {
     };
 }
 
+bool wroteToFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    return (call.number == SYS_write || call.number == SYS_pwrite64) && call.result > 0 &&
+           fileOfDescriptor(call.program, static_cast<std::int64_t>(call.arguments[0])).ends_with(end);
+}
+
 bool failUnnamedFile(const SystemCallExit& call) {
     if (!createdUnnamedFileIn(call, "")) {
         return false;
@@ -217,6 +222,10 @@ bool namedFileEndingIn(const SystemCallExit&, std::string_view) {
 
 SystemCallPick firstWriteToUnnamedFile() {
     return [](const SystemCallExit&) { return false; };
+}
+
+bool wroteToFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
 }
 
 bool failUnnamedFile(const SystemCallExit&) {

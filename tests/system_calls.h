@@ -51,6 +51,9 @@ bool createdUnnamedFileIn(const SystemCallExit& call, std::string_view end);
 // to the descriptor itself) that ends in `end`.
 bool namedFileEndingIn(const SystemCallExit& call, std::string_view end);
 
+// Whether the call wrote to an open file whose path ends in `end`.
+bool wroteToFileEndingIn(const SystemCallExit& call, std::string_view end);
+
 // When the call made a file without a name, makes it fail instead, as on a
 // file system that has no such files (EOPNOTSUPP), so that the program
 // takes its other way: true when it did. The file made stays open in the
