@@ -1,8 +1,10 @@
 // The built program ended by a signal at random points while it writes a
 // large report over an older, longer one. Whatever the moment, the folder
 // then holds the previous report byte for byte or the whole new one, and no
-// temporary file, except after SIGKILL, which no program can clean up
-// after; the temporary file's name then says what it is.
+// draft, except after SIGKILL in the moment between the draft's naming and
+// its taking the report's place (before that it has no name, and no
+// program can clean up after SIGKILL); the draft's name then says what it
+// is.
 //
 // The same where no file may be made in the folder, so that the report is
 // written in place, its previous bytes kept to be put back: after SIGKILL
