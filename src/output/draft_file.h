@@ -39,7 +39,6 @@ struct ExistingFile {
     Opened opened;                         // a regular file, for writing
     bool readable = false;                 // opened for reading as well
     std::optional<FileIdentity> identity;  // of whatever is there, opened or not
-    std::uint64_t size = 0;                // of the file opened
     std::filesystem::path finalPath;       // where it is, after links
 };
 

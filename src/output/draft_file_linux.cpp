@@ -187,7 +187,6 @@ ExistingFile openExisting(const std::filesystem::path& name) {
         return existing;
     }
     fcntl(descriptor(file), F_SETFL, fcntl(descriptor(file), F_GETFL) & ~O_NONBLOCK);
-    existing.size = static_cast<std::uint64_t>(now.st_size);
     existing.opened.file = std::move(file);
     return existing;
 }

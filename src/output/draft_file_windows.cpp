@@ -249,7 +249,6 @@ ExistingFile openExisting(const std::filesystem::path& name) {
         existing.opened.error = OpenError::moved;
         return existing;
     }
-    existing.size = std::uint64_t{opened.nFileSizeHigh} << 32 | opened.nFileSizeLow;
     existing.opened.file = std::move(file);
     return existing;
 }
