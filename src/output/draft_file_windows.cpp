@@ -338,22 +338,10 @@ void copyAttributes(const File& from, const File& to) {
 
 void giveNewFileMode(const File&) {}
 
-bool copyContents(const File& from, const File& to, std::uint64_t size) {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handleOf(from), start, nullptr, FILE_BEGIN)) {
-        return false;
-    }
-    char block[1 << 16];
-    for (std::uint64_t done = 0; done < size;) {
-        DWORD got = 0;
-        const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(sizeof block, size - done));
-        if (!ReadFile(handleOf(from), block, wanted, &got, nullptr) || got == 0 ||
-            !writeAllAt(handleOf(to), block, got, done)) {
-            return false;
-        }
-        done += got;
-    }
-    return true;
+// Only a draft without a name is copied, and Windows makes none (see
+// createUnnamedDraft).
+bool copyContents(const File&, const File&, std::uint64_t) {
+    return false;
 }
 
 std::optional<std::uint64_t> writeText(const File& file, std::string_view text) {
