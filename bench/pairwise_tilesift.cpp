@@ -30,9 +30,13 @@
 #include "common/allocate.h"
 #include "run/dialogue.h"
 #include "search/search.h"
+#include "support/tile_records.h"
 
 namespace tilesift {
 namespace {
+
+// Marks a slot of the marked tiles that holds no tile number yet.
+constexpr TileNumber EMPTY = -1;
 
 // Whether `value` is among the first `count` of `values`; stops at the
 // first hit.
@@ -47,7 +51,7 @@ bool listContains(const TileNumber* values, TileNumber count, TileNumber value) 
 
 // Two tiles are equal when their four words are and, when loaded, their
 // 'Acts like' values too.
-bool tilesEqual(const Map16Tile& a, const Map16Tile& b, bool actsLikeLoaded) {
+bool tilesEqual(const test::Map16Tile& a, const test::Map16Tile& b, bool actsLikeLoaded) {
     return a.words == b.words && (!actsLikeLoaded || a.actsLike == b.actsLike);
 }
 
@@ -69,7 +73,7 @@ Expected<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
     lists.tileCount = tileCount;
     lists.memory = tryAllocate<std::byte>(2 * (count + 1) * sizeof(TileNumber));
     if (!lists.memory) {
-        return Outcome::notEnoughMemory;
+        return Ending::notEnoughMemory;
     }
     lists.start = reinterpret_cast<TileNumber*>(lists.memory.get());
     lists.entries = lists.start + count + 1;
@@ -83,7 +87,8 @@ Expected<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
             continue;
         }
         for (TileNumber j = i + 1; j < tileCount; ++j) {
-            if (tilesEqual(tiles[static_cast<std::size_t>(i)], tiles[static_cast<std::size_t>(j)], actsLikeLoaded)) {
+            if (tilesEqual(test::tileAt(tiles, static_cast<std::size_t>(i)),
+                           test::tileAt(tiles, static_cast<std::size_t>(j)), actsLikeLoaded)) {
                 marked[firstEmptySlot(marked)] = j;
                 ++markedCount;
             }
@@ -102,7 +107,9 @@ Expected<DuplicateSearch> pairwiseSearch(const Map16Tiles& tiles) {
 
 int run(std::string_view path) {
     const Outcome outcome = analyseWithConsoleLines(path, std::cout, AnalysisParts{.search = pairwiseSearch});
-    return outcome == Outcome::noDuplicates || outcome == Outcome::reportWritten ? EXIT_SUCCESS : EXIT_FAILURE;
+    const bool inFull = outcome == Outcome{Ending::noDuplicates} ||
+                        outcome == Outcome{OutputResult{Output::report, OutputWriting::written}};
+    return inFull ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 }  // namespace

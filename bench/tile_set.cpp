@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map16/map16.h"
+#include "support/tile_records.h"
 
 namespace tilesift::bench {
 
@@ -53,15 +54,15 @@ TileSet makeTiles(TileNumber count, int duplicatePercent, bool actsLike) {
         const auto at = static_cast<std::size_t>(t);
         if (isDuplicate[at]) {
             std::uniform_int_distribution<TileNumber> earlier(0, t - 1);
-            tiles.set(at, tiles[static_cast<std::size_t>(earlier(random))]);
+            test::setTile(tiles, at, test::tileAt(tiles, static_cast<std::size_t>(earlier(random))));
         } else {
-            Map16Tile tile{};
+            test::Map16Tile tile{};
             const std::uint64_t bits = random();
             for (std::size_t k = 0; k < tile.words.size(); ++k) {
                 tile.words[k] = static_cast<std::uint16_t>(bits >> (16 * k));
             }
             tile.actsLike = actsLike ? static_cast<std::uint16_t>(random()) : 0;
-            tiles.set(at, tile);
+            test::setTile(tiles, at, tile);
         }
     }
     return set;

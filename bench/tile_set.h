@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "common/tiles.h"
+#include "map16/tiles.h"
 
 namespace tilesift::bench {
 

@@ -22,9 +22,11 @@
 #include "pipeline_input.h"
 #include "report/report_text.h"
 #include "search/search.h"
+#include "support/outcome_names.h"
 #include "support/pairwise_search.h"
 #include "support/report_reader.h"
 #include "support/served_files.h"
+#include "support/tile_records.h"
 #include "text.h"
 
 namespace tilesift::fuzz {
@@ -70,7 +72,7 @@ void checkLoadedTiles(const Run& current, const Map16Tiles& tiles) {
              (current.actsLikeLoaded ? " with" : " without"));
     }
     for (std::size_t t = 0; t < count; ++t) {
-        const Map16Tile tile = tiles[t];
+        const test::Map16Tile tile = test::tileAt(tiles, t);
         for (std::size_t k = 0; k < 4; ++k) {
             if (tile.words[k] != wordAt(input.map16, 8 * t + 2 * k)) {
                 fail("tile " + std::to_string(t) + " word " + std::to_string(k) + " loaded as " +
@@ -161,8 +163,8 @@ void checkReport(std::string_view text, std::string_view path, const DuplicateSe
     }
 }
 
-Outcome checkedReport(Run& current, std::string_view map16Path, const DuplicateSearch& search,
-                      std::span<const FileIdentity> inputs) {
+Expected<Done> checkedReport(Run& current, std::string_view map16Path, const DuplicateSearch& search,
+                             std::span<const FileIdentity> inputs) {
     ++current.reports;
     // The Map16 file and its companion, valid or not, are the inputs that no
     // report may replace.
@@ -172,13 +174,15 @@ Outcome checkedReport(Run& current, std::string_view map16Path, const DuplicateS
     std::ostringstream text;
     writeReportText(text, map16Path, search);
     checkReport(text.str(), MAP16_PATH, search);
-    return Outcome::reportWritten;
+    return DONE;
 }
 
 std::string stagesText(const std::vector<Stage>& stages) {
-    std::vector<int> numbers(stages.size());
-    std::transform(stages.begin(), stages.end(), numbers.begin(), [](Stage s) { return static_cast<int>(s); });
-    return listText(numbers);
+    std::string text;
+    for (const Stage stage : stages) {
+        text += (text.empty() ? "" : ", ") + toString(stage);
+    }
+    return "{" + text + "}";
 }
 
 void run(const PipelineInput& input) {
@@ -201,9 +205,9 @@ void run(const PipelineInput& input) {
         MAP16_PATH, [&stages](Stage stage) { stages.push_back(stage); }, parts);
 
     if (!wholeTiles) {
-        if (outcome != Outcome::wrongFormat || !stages.empty() || current.searches != 0) {
-            fail("a Map16 file of " + std::to_string(input.map16.size()) + " bytes: outcome " +
-                 std::to_string(static_cast<int>(outcome)) + " after stages " + stagesText(stages));
+        if (outcome != Outcome{Ending::wrongFormat} || !stages.empty() || current.searches != 0) {
+            fail("a Map16 file of " + std::to_string(input.map16.size()) + " bytes: outcome " + toString(outcome) +
+                 " after stages " + stagesText(stages));
         }
         return;
     }
@@ -213,13 +217,13 @@ void run(const PipelineInput& input) {
     if (duplicates) {
         expectedStages.push_back(Stage::writingReport);
     }
-    const Outcome expectedOutcome = duplicates ? Outcome::reportWritten : Outcome::noDuplicates;
+    const Outcome expectedOutcome =
+        duplicates ? Outcome{OutputResult{Output::report, OutputWriting::written}} : Outcome{Ending::noDuplicates};
     if (current.searches != 1 || current.reports != (duplicates ? 1 : 0) || stages != expectedStages ||
         outcome != expectedOutcome) {
         fail(std::to_string(current.searches) + " searches, " + std::to_string(current.reports) + " reports, stages " +
-             stagesText(stages) + " (expected " + stagesText(expectedStages) + "), outcome " +
-             std::to_string(static_cast<int>(outcome)) + " (expected " +
-             std::to_string(static_cast<int>(expectedOutcome)) + ")");
+             stagesText(stages) + " (expected " + stagesText(expectedStages) + "), outcome " + toString(outcome) +
+             " (expected " + toString(expectedOutcome) + ")");
     }
 }
 

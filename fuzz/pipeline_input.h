@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "common/tiles.h"
+#include "map16/tiles.h"
 
 namespace tilesift::fuzz {
 

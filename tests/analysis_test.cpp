@@ -10,34 +10,32 @@
 #include <string>
 #include <vector>
 
+#include "named_cases.h"
 #include "report/report_text.h"
+#include "support/outcome_names.h"
 #include "support/report_reader.h"
 #include "support/served_files.h"
 #include "test_files.h"
 
 namespace tilesift {
 
-// Names for the failure messages.
-static void PrintTo(Stage stage, std::ostream* os) {
-    constexpr const char* NAMES[] = {"companionFound", "companionNotFound", "readingTiles",
-                                     "searching",      "writingReport",     "writingPageMap"};
-    *os << NAMES[static_cast<int>(stage)];
-}
-
-static void PrintTo(Outcome outcome, std::ostream* os) {
-    constexpr const char* NAMES[] = {"cannotRead",     "wrongFormat",       "readCutShort",     "notEnoughMemory",
-                                     "noDuplicates",   "reportWritten",     "reportNotCreated", "reportNotWritten",
-                                     "pageMapWritten", "pageMapNotCreated", "pageMapNotWritten"};
-    *os << NAMES[static_cast<int>(outcome)];
-}
-
 namespace {
 
 const std::string PAGE = "C:\\work\\page1.bin";
 const std::string COMPANION = "C:\\work\\page1G.bin";
 
+using test::PrintTo;
+
+// How each output's writing may end, as the analysis ends with it.
+const Outcome REPORT_WRITTEN = OutputResult{Output::report, OutputWriting::written};
+const Outcome REPORT_NOT_CREATED = OutputResult{Output::report, OutputWriting::notCreated};
+const Outcome REPORT_NOT_WRITTEN = OutputResult{Output::report, OutputWriting::notWritten};
+const Outcome PAGE_MAP_WRITTEN = OutputResult{Output::pageMap, OutputWriting::written};
+const Outcome PAGE_MAP_NOT_CREATED = OutputResult{Output::pageMap, OutputWriting::notCreated};
+const Outcome PAGE_MAP_NOT_WRITTEN = OutputResult{Output::pageMap, OutputWriting::notWritten};
+
 Expected<DuplicateSearch> noMemoryForTheSearch(const Map16Tiles&) {
-    return Outcome::notEnoughMemory;
+    return Ending::notEnoughMemory;
 }
 
 // What one analysis did: the stages it announced, how it ended, and the
@@ -46,7 +44,7 @@ Expected<DuplicateSearch> noMemoryForTheSearch(const Map16Tiles&) {
 // it, with the same tiles.
 struct Analysis {
     std::vector<Stage> stages;
-    Outcome outcome{};
+    Outcome outcome;
     std::optional<std::string> report;
     std::vector<FileIdentity> inputs;  // handed over with the report
     std::optional<TileNumber> firstTile;
@@ -56,8 +54,8 @@ struct Analysis {
 
 // What the stand-ins for the system and the output files answer.
 struct Answers {
-    Outcome report = Outcome::reportWritten;
-    Outcome pageMap = Outcome::pageMapWritten;
+    OutputWriting report = OutputWriting::written;
+    OutputWriting pageMap = OutputWriting::written;
     std::optional<std::uint64_t> memoryLeft = std::nullopt;  // what the system lets the process take
     // The same, asked once the report is written, when it is less by then.
     std::optional<std::uint64_t> memoryLeftAfterReport = std::nullopt;
@@ -80,7 +78,7 @@ Analysis analyse(const test::ServedFiles& files, SearchFunction search, const An
         std::ostringstream text;
         writeReportText(text, map16Path, found);
         analysis.report = text.str();
-        return answers.report;
+        return outputStep(Output::report, answers.report);
     };
     parts.writePageMap = [&analysis, answers](std::string_view map16Path, const DuplicateSearch& found,
                                               std::span<const FileIdentity> inputs,
@@ -91,163 +89,162 @@ Analysis analyse(const test::ServedFiles& files, SearchFunction search, const An
         analysis.pageMapWithTheReportsTiles =
             text.str() == analysis.report && firstTile == analysis.firstTile &&
             std::equal(inputs.begin(), inputs.end(), analysis.inputs.begin(), analysis.inputs.end());
-        return answers.pageMap;
+        return outputStep(Output::pageMap, answers.pageMap);
     };
     analysis.outcome = analyseFile(
         PAGE, [&analysis](Stage stage) { analysis.stages.push_back(stage); }, parts, options);
     return analysis;
 }
 
-TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
+// One analysis: the files it is given, the search and the answers of the
+// stand-ins, and what it must announce, end with and hand over.
+struct Case {
+    std::string name;
+    test::ServedFiles files;
+    std::vector<Stage> stages;
+    Outcome outcome;
+    std::vector<oracle::ReportRow> rows = {};  // of the report handed over; none when empty
+    SearchFunction search = findDuplicates;
+    Answers answers = {};
+    AnalysisOptions options = {};
+    bool pageMapAsked = false;
+};
+
+std::vector<Case> analysisCases() {
     using enum Stage;
     const std::string twoEqualTiles = test::map16Bytes({7, 7});
     const std::vector<Stage> throughSearch = {companionNotFound, readingTiles, searching};
     const std::vector<Stage> throughReport = {companionNotFound, readingTiles, searching, writingReport};
     const std::vector<Stage> withCompanionThroughReport = {companionFound, readingTiles, searching, writingReport};
-    struct Case {
-        const char* what;
-        test::ServedFiles files;
-        std::vector<Stage> stages;
-        Outcome outcome;
-        std::vector<oracle::ReportRow> rows = {};  // of the report handed over; none when empty
-        SearchFunction search = findDuplicates;
-        Answers answers = {};
-        AnalysisOptions options = {};
-        bool pageMapAsked = false;
-    };
     const std::vector<Stage> throughPageMap = {companionNotFound, readingTiles, searching, writingReport,
                                                writingPageMap};
     const AnalysisOptions pageMap{.firstTile = std::nullopt, .pageMap = true};
-    const Case cases[] = {
-        {"no file", {{COMPANION, test::servedFile("")}}, {}, Outcome::cannotRead},
-        {"not whole tiles", {{PAGE, test::servedFile(std::string(12, '\0'))}}, {}, Outcome::wrongFormat},
-        {"no tiles", {{PAGE, test::servedFile("")}}, throughSearch, Outcome::noDuplicates},
-        {"two different tiles",
+    return {
+        {"NoFile", {{COMPANION, test::servedFile("")}}, {}, Ending::cannotRead},
+        {"NotWholeTiles", {{PAGE, test::servedFile(std::string(12, '\0'))}}, {}, Ending::wrongFormat},
+        {"NoTiles", {{PAGE, test::servedFile("")}}, throughSearch, Ending::noDuplicates},
+        {"TwoDifferentTiles",
          {{PAGE, test::servedFile(test::map16Bytes({7, 8}))}},
          throughSearch,
-         Outcome::noDuplicates},
-        {"two equal tiles",
-         {{PAGE, test::servedFile(twoEqualTiles)}},
-         throughReport,
-         Outcome::reportWritten,
-         {{0, {1}}}},
-        {"two equal tiles, different 'Acts like' values",
+         Ending::noDuplicates},
+        {"TwoEqualTiles", {{PAGE, test::servedFile(twoEqualTiles)}}, throughReport, REPORT_WRITTEN, {{0, {1}}}},
+        {"TwoEqualTilesDifferentActsLikeValues",
          {{PAGE, test::servedFile(twoEqualTiles)}, {COMPANION, test::servedFile(test::actsLikeBytes({0x25, 0x130}))}},
          {companionFound, readingTiles, searching},
-         Outcome::noDuplicates},
-        {"two equal tiles, equal 'Acts like' values",
+         Ending::noDuplicates},
+        {"TwoEqualTilesEqualActsLikeValues",
          {{PAGE, test::servedFile(twoEqualTiles)}, {COMPANION, test::servedFile(test::actsLikeBytes({0x25, 0x25}))}},
          withCompanionThroughReport,
-         Outcome::reportWritten,
+         REPORT_WRITTEN,
          {{0, {1}}}},
-        {"two equal tiles, a companion of the wrong size",
+        {"TwoEqualTilesACompanionOfTheWrongSize",
          {{PAGE, test::servedFile(twoEqualTiles)},
           {COMPANION, test::servedFile(test::actsLikeBytes({0x25, 0x130, 0x25}))}},
          throughReport,
-         Outcome::reportWritten,
+         REPORT_WRITTEN,
          {{0, {1}}}},
-        {"no memory for the search",
+        {"NoMemoryForTheSearch",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughSearch,
-         Outcome::notEnoughMemory,
+         Ending::notEnoughMemory,
          {},
          noMemoryForTheSearch},
-        {"a report that cannot be created",
+        {"AReportThatCannotBeCreated",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughReport,
-         Outcome::reportNotCreated,
+         REPORT_NOT_CREATED,
          {{0, {1}}},
          findDuplicates,
-         {.report = Outcome::reportNotCreated}},
-        {"a report that cannot be written",
+         {.report = OutputWriting::notCreated}},
+        {"AReportThatCannotBeWritten",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughReport,
-         Outcome::reportNotWritten,
+         REPORT_NOT_WRITTEN,
          {{0, {1}}},
          findDuplicates,
-         {.report = Outcome::reportNotWritten}},
+         {.report = OutputWriting::notWritten}},
         // Told before any tile is loaded, where the system would end the
         // process instead of refusing the memory.
-        {"too little memory left for the whole analysis",
+        {"TooLittleMemoryLeftForTheWholeAnalysis",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          {companionNotFound},
-         Outcome::notEnoughMemory,
+         Ending::notEnoughMemory,
          {},
          findDuplicates,
          {.memoryLeft = 1024}},
-        {"memory left for it",
+        {"MemoryLeftForIt",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughReport,
-         Outcome::reportWritten,
+         REPORT_WRITTEN,
          {{0, {1}}},
          findDuplicates,
          {.memoryLeft = std::uint64_t{64} << 20}},
-        {"a Map16 file cut short",
+        {"AMap16FileCutShort",
          {{PAGE, {test::map16Bytes({7}), 16}}},
          {companionNotFound, readingTiles},
-         Outcome::readCutShort},
-        {"a companion cut short",
+         Ending::readCutShort},
+        {"ACompanionCutShort",
          {{PAGE, test::servedFile(twoEqualTiles)}, {COMPANION, {test::actsLikeBytes({0x25}), 4}}},
          {companionFound, readingTiles},
-         Outcome::readCutShort},
+         Ending::readCutShort},
         // The page map, once the report is in place, of the same tiles.
-        {"a page map",
+        {"APageMap",
          {{PAGE, test::servedFile(twoEqualTiles)}, {COMPANION, test::servedFile(test::actsLikeBytes({0x25, 0x25}))}},
          {companionFound, readingTiles, searching, writingReport, writingPageMap},
-         Outcome::pageMapWritten,
+         PAGE_MAP_WRITTEN,
          {{0, {1}}},
          findDuplicates,
          {},
          pageMap,
          true},
-        {"a page map that cannot be created",
+        {"APageMapThatCannotBeCreated",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughPageMap,
-         Outcome::pageMapNotCreated,
+         PAGE_MAP_NOT_CREATED,
          {{0, {1}}},
          findDuplicates,
-         {.pageMap = Outcome::pageMapNotCreated},
+         {.pageMap = OutputWriting::notCreated},
          pageMap,
          true},
-        {"a page map that cannot be written",
+        {"APageMapThatCannotBeWritten",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughPageMap,
-         Outcome::pageMapNotWritten,
+         PAGE_MAP_NOT_WRITTEN,
          {{0, {1}}},
          findDuplicates,
-         {.pageMap = Outcome::pageMapNotWritten},
+         {.pageMap = OutputWriting::notWritten},
          pageMap,
          true},
-        {"no page map after a report that cannot be written",
+        {"NoPageMapAfterAReportThatCannotBeWritten",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughReport,
-         Outcome::reportNotWritten,
+         REPORT_NOT_WRITTEN,
          {{0, {1}}},
          findDuplicates,
-         {.report = Outcome::reportNotWritten},
+         {.report = OutputWriting::notWritten},
          pageMap},
-        {"no page map without duplicates",
+        {"NoPageMapWithoutDuplicates",
          {{PAGE, test::servedFile(test::map16Bytes({7, 8}))}},
          throughSearch,
-         Outcome::noDuplicates,
+         Ending::noDuplicates,
          {},
          findDuplicates,
          {},
          pageMap},
         // Where the system would end the process instead of refusing the
         // memory, the page map is not written, and the report stays.
-        {"too little memory left for the page map",
+        {"TooLittleMemoryLeftForThePageMap",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughPageMap,
-         Outcome::pageMapNotWritten,
+         PAGE_MAP_NOT_WRITTEN,
          {{0, {1}}},
          findDuplicates,
          {.memoryLeft = std::uint64_t{64} << 20, .memoryLeftAfterReport = 1024},
          pageMap},
-        {"memory left for the page map",
+        {"MemoryLeftForThePageMap",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughPageMap,
-         Outcome::pageMapWritten,
+         PAGE_MAP_WRITTEN,
          {{0, {1}}},
          findDuplicates,
          {.memoryLeft = std::uint64_t{64} << 20, .memoryLeftAfterReport = std::uint64_t{1} << 20},
@@ -255,45 +252,60 @@ TEST(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
          true},
         // The first tile's number goes to the report; the last tile's number
         // may not pass 0x7FFFFFFF.
-        {"a first tile",
+        {"AFirstTile",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          throughReport,
-         Outcome::reportWritten,
+         REPORT_WRITTEN,
          {{0, {1}}},
          findDuplicates,
          {},
          {.firstTile = 0x7FFFFFFE}},
-        {"a first tile after which the last tile's number is too large",
+        {"AFirstTileAfterWhichTheLastTilesNumberIsTooLarge",
          {{PAGE, test::servedFile(twoEqualTiles)}},
          {},
-         Outcome::wrongFormat,
+         Ending::wrongFormat,
          {},
          findDuplicates,
          {},
          {.firstTile = 0x7FFFFFFF}},
     };
-    for (const Case& c : cases) {
-        const Analysis analysis = analyse(c.files, c.search, c.answers, c.options);
-        EXPECT_EQ(analysis.stages, c.stages) << c.what;
-        EXPECT_EQ(analysis.outcome, c.outcome) << c.what;
-        EXPECT_EQ(analysis.pageMapAsked, c.pageMapAsked) << c.what;
-        EXPECT_TRUE(!analysis.pageMapAsked || analysis.pageMapWithTheReportsTiles) << c.what;
-        if (analysis.report) {
-            EXPECT_EQ(analysis.firstTile, c.options.firstTile) << c.what;
-        }
-        ASSERT_EQ(analysis.report.has_value(), !c.rows.empty()) << c.what;
-        if (analysis.report) {
-            const oracle::ReportReading reading = oracle::readReport(analysis.report.value());
-            ASSERT_TRUE(reading.report.has_value()) << c.what << ": " << reading.error;
-            EXPECT_EQ(reading.report.value().map16Path, PAGE) << c.what;
-            EXPECT_EQ(reading.report.value().tileCount, 2) << c.what;
-            EXPECT_EQ(reading.report.value().rows, c.rows) << c.what;
-            // Both files are inputs, that no report may replace, whether the
-            // companion was read or not.
-            EXPECT_EQ(analysis.inputs.size(), c.files.size()) << c.what;
-            EXPECT_TRUE(analysis.inputs.size() < 2 || analysis.inputs[0] != analysis.inputs[1]) << c.what;
-        }
+}
+
+class AnalyseFile : public testing::TestWithParam<Case> {};
+
+TEST_P(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
+    const Case& row = GetParam();
+    const Analysis analysis = analyse(row.files, row.search, row.answers, row.options);
+    EXPECT_EQ(analysis.stages, row.stages);
+    EXPECT_EQ(analysis.outcome, row.outcome);
+    EXPECT_EQ(analysis.pageMapAsked, row.pageMapAsked);
+    EXPECT_TRUE(!analysis.pageMapAsked || analysis.pageMapWithTheReportsTiles);
+    if (analysis.report) {
+        EXPECT_EQ(analysis.firstTile, row.options.firstTile);
     }
+    ASSERT_EQ(analysis.report.has_value(), !row.rows.empty());
+    if (analysis.report) {
+        const oracle::ReportReading reading = oracle::readReport(analysis.report.value());
+        ASSERT_TRUE(reading.report.has_value()) << reading.error;
+        EXPECT_EQ(reading.report.value().map16Path, PAGE);
+        EXPECT_EQ(reading.report.value().tileCount, 2);
+        EXPECT_EQ(reading.report.value().rows, row.rows);
+        // Both files are inputs, that no report may replace, whether the
+        // companion was read or not.
+        EXPECT_EQ(analysis.inputs.size(), row.files.size());
+        EXPECT_TRUE(analysis.inputs.size() < 2 || analysis.inputs[0] != analysis.inputs[1]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnalyseFile, testing::ValuesIn(analysisCases()), testing::PrintToStringParamName());
+
+// A step's ending is asked for only when it made no value: asking one that
+// did is a fault of the caller's, which stops a debug build.
+TEST(Expected, EndingOfAStepThatMadeItsValueStopsADebugBuild) {
+    const Expected<int> made(5);
+    EXPECT_DEBUG_DEATH(static_cast<void>(made.ending()), "ending\\(\\) of a step that made its value");
+    const Expected<int> ended(Ending::wrongFormat);
+    EXPECT_EQ(ended.ending(), Outcome{Ending::wrongFormat});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/expected_texts.h"
+#include "support/outcome_names.h"
 #include "support/served_files.h"
 #include "test_files.h"
 
@@ -54,9 +55,9 @@ TEST(AnalyseWithConsoleLines, ShowsEachLineBeforeTheToolGoesOn) {
     parts.writeReport = [&](std::string_view, const DuplicateSearch&, std::span<const FileIdentity>,
                             std::optional<TileNumber>) {
         shownWhen["report"] = console.shown();
-        return Outcome::reportWritten;
+        return Expected<Done>(DONE);
     };
-    EXPECT_EQ(analyseWithConsoleLines(page, out, parts), Outcome::reportWritten);
+    EXPECT_EQ(analyseWithConsoleLines(page, out, parts), Outcome(OutputResult{Output::report, OutputWriting::written}));
     shownWhen["end"] = console.shown();
 
     const std::map<std::string, std::string> expected = {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/outcome_names.h"
+#include "support/tile_records.h"
 #include "test_files.h"
 
 namespace tilesift {
@@ -210,10 +212,10 @@ TEST(LoadTiles, ReadsEveryByteAsStored) {
     const Map16Tiles tiles = load(map16, std::string("\x25\x01\xFF\x00", 4));
 
     ASSERT_EQ(tiles.tileCount, 2);
-    EXPECT_EQ(tiles[0].words, (std::array<std::uint16_t, 4>{0x0A0D, 0x001A, 0x0D0A, 0x1AFF}));
-    EXPECT_EQ(tiles[1].words, (std::array<std::uint16_t, 4>{0x0201, 0x0403, 0x0605, 0x0807}));
-    EXPECT_EQ(tiles[0].actsLike, 0x0125);
-    EXPECT_EQ(tiles[1].actsLike, 0x00FF);
+    EXPECT_EQ(test::tileAt(tiles, 0).words, (std::array<std::uint16_t, 4>{0x0A0D, 0x001A, 0x0D0A, 0x1AFF}));
+    EXPECT_EQ(test::tileAt(tiles, 1).words, (std::array<std::uint16_t, 4>{0x0201, 0x0403, 0x0605, 0x0807}));
+    EXPECT_EQ(test::tileAt(tiles, 0).actsLike, 0x0125);
+    EXPECT_EQ(test::tileAt(tiles, 1).actsLike, 0x00FF);
 }
 
 TEST(LoadTiles, LeavesTheCompanionUnreadWithoutActsLike) {
@@ -221,9 +223,9 @@ TEST(LoadTiles, LeavesTheCompanionUnreadWithoutActsLike) {
     std::istringstream companion("\x25\x01\x30\x01");
     Map16Tiles tiles = std::move(*allocateTiles(2, false));
     ASSERT_TRUE(loadTiles(map16File, &companion, tiles));
-    EXPECT_EQ(tiles[1].words[0], 2);
-    EXPECT_EQ(tiles[0].actsLike, 0);
-    EXPECT_EQ(tiles[1].actsLike, 0);
+    EXPECT_EQ(test::tileAt(tiles, 1).words[0], 2);
+    EXPECT_EQ(test::tileAt(tiles, 0).actsLike, 0);
+    EXPECT_EQ(test::tileAt(tiles, 1).actsLike, 0);
     EXPECT_EQ(companion.tellg(), 0);
 }
 
@@ -260,9 +262,9 @@ TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
         const Map16Tiles tiles = way.load(test::map16Bytes(words), test::actsLikeBytes(words));
         ASSERT_EQ(tiles.tileCount, 10000) << way.what;
         for (TileNumber t = 0; t < tiles.tileCount; ++t) {
-            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].words[3], words[static_cast<std::size_t>(t)])
+            ASSERT_EQ(test::tileAt(tiles, static_cast<std::size_t>(t)).words[3], words[static_cast<std::size_t>(t)])
                 << way.what << ", tile " << t;
-            ASSERT_EQ(tiles[static_cast<std::size_t>(t)].actsLike, words[static_cast<std::size_t>(t)])
+            ASSERT_EQ(test::tileAt(tiles, static_cast<std::size_t>(t)).actsLike, words[static_cast<std::size_t>(t)])
                 << way.what << ", tile " << t;
         }
     }
@@ -288,7 +290,7 @@ TEST(LoadTiles, FailsWhenAFileDeliversLessThanItsSizePromised) {
             std::move(*allocateTiles(static_cast<TileNumber>((c.map16.size() + 7) / 8), c.actsLikeLoaded));
         const Expected<Done> loaded = loadTiles(map16File, c.actsLike ? &actsLikeFile : nullptr, tiles);
         ASSERT_FALSE(loaded) << c.what;
-        EXPECT_EQ(loaded.ending(), Outcome::readCutShort) << c.what;
+        EXPECT_EQ(loaded.ending(), Outcome{Ending::readCutShort}) << c.what;
     }
 }
 

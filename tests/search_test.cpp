@@ -15,6 +15,7 @@ namespace tilesift {
 namespace {
 
 using Lists = std::vector<std::vector<TileNumber>>;
+using test::Map16Tile;
 
 Map16Tile tile(std::uint16_t word, std::uint16_t actsLike = 0) {
     return Map16Tile{{word, word, word, word}, actsLike};

@@ -15,6 +15,8 @@
 namespace tilesift {
 namespace {
 
+using test::Map16Tile;
+
 Map16Tile tileOf(std::uint64_t bytes, std::uint16_t actsLike) {
     return {std::bit_cast<std::array<std::uint16_t, 4>>(bytes), actsLike};
 }

@@ -34,7 +34,7 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
     // Beyond a control group's limit the system ends the process rather
     // than refuse an allocation: told before the tiles are loaded.
     if (!fitsIn(parts.memoryLeft(), map16->tileCount)) {
-        return Outcome::notEnoughMemory;
+        return Ending::notEnoughMemory;
     }
     Expected<Map16Tiles> tiles = allocateTiles(map16->tileCount, companion.valid);
     if (!tiles) {
@@ -53,23 +53,30 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
         return search.ending();
     }
     if (search->tilesWithDuplicates == 0) {
-        return Outcome::noDuplicates;
+        return Ending::noDuplicates;
     }
     onStage(Stage::writingReport);
     std::vector<FileIdentity> inputs = {map16->file.identity};
     if (companion.file) {
         inputs.push_back(companion.file->identity);
     }
-    const Outcome report = parts.writeReport(map16Path, *search, inputs, options.firstTile);
-    if (report != Outcome::reportWritten || !options.pageMap) {
-        return report;
+    const Expected<Done> report = parts.writeReport(map16Path, *search, inputs, options.firstTile);
+    if (!report) {
+        return report.ending();
+    }
+    if (!options.pageMap) {
+        return OutputResult{Output::report, OutputWriting::written};
     }
     onStage(Stage::writingPageMap);
     const std::optional<std::uint64_t> memoryLeft = parts.memoryLeft();
     if (memoryLeft && pageMapMemory(map16->tileCount) > *memoryLeft) {
-        return Outcome::pageMapNotWritten;
+        return OutputResult{Output::pageMap, OutputWriting::notWritten};
     }
-    return parts.writePageMap(map16Path, *search, inputs, options.firstTile);
+    const Expected<Done> pageMap = parts.writePageMap(map16Path, *search, inputs, options.firstTile);
+    if (!pageMap) {
+        return pageMap.ending();
+    }
+    return OutputResult{Output::pageMap, OutputWriting::written};
 }
 
 }  // namespace
@@ -82,7 +89,7 @@ Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, co
     try {
         return analyseSteps(map16Path, onStage, parts, options);
     } catch (const std::bad_alloc&) {
-        return Outcome::notEnoughMemory;
+        return Ending::notEnoughMemory;
     }
 }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "analysis/outcome.h"
 #include "common/allocate.h"
-#include "common/outcome.h"
 #include "map16/map16.h"
 #include "pagemap/page_map_file.h"
 #include "report/report_file.h"
@@ -50,11 +50,12 @@ struct AnalysisOptions {
 // opens it and its companion, loads the tiles, searches them and, when
 // there are duplicates, writes the report, and then, when `options` ask
 // for one and the report is in place, the page map. Tells `onStage` of each
-// stage as it begins; the outcome says how it ended (notEnoughMemory
-// whenever memory runs out before the page map, wherever that is, and
-// before the tiles are loaded when the whole analysis would not fit in what
-// the system lets the process take; a page map without memory is
-// pageMapNotWritten). Nothing is printed.
+// stage as it begins; the outcome says how it ended: an Ending before the
+// outputs (notEnoughMemory whenever memory runs out before the page map,
+// wherever that is, and before the tiles are loaded when the whole analysis
+// would not fit in what the system lets the process take), or the
+// OutputResult of the last output written or not (a page map without
+// memory is not written). Nothing is printed.
 Outcome analyseFile(std::string_view map16Path, const StageListener& onStage, const AnalysisParts& parts = {},
                     const AnalysisOptions& options = {});
 

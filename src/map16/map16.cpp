@@ -73,11 +73,11 @@ Companion openCompanion(std::string_view map16Path, std::uint64_t map16Size, con
 Expected<Map16File> openMap16File(std::string_view path, TileNumber firstTile, const OpenInput& open) {
     std::optional<InputFile> file = open(path);
     if (!file) {
-        return Outcome::cannotRead;
+        return Ending::cannotRead;
     }
     const std::optional<TileNumber> tileCount = tileCountForSize(file->size, firstTile);
     if (!tileCount) {
-        return Outcome::wrongFormat;
+        return Ending::wrongFormat;
     }
     return Map16File{std::move(*file), *tileCount};
 }
@@ -90,7 +90,7 @@ Expected<Map16Tiles> allocateTiles(TileNumber tileCount, bool actsLikeLoaded) {
         tiles.actsLike = tryAllocate<std::uint16_t>(count);
     }
     if (!tiles.bytes || (actsLikeLoaded && !tiles.actsLike)) {
-        return Outcome::notEnoughMemory;
+        return Ending::notEnoughMemory;
     }
     tiles.tileCount = tileCount;
     tiles.actsLikeLoaded = actsLikeLoaded;
@@ -102,7 +102,7 @@ Expected<Done> loadTiles(std::istream& map16File, std::istream* actsLikeFile, Ma
     if (!readExactly(map16File, tiles.bytes.get(), count) ||
         (tiles.actsLikeLoaded &&
          (actsLikeFile == nullptr || !readExactly(*actsLikeFile, tiles.actsLike.get(), count)))) {
-        return Outcome::readCutShort;
+        return Ending::readCutShort;
     }
     return DONE;
 }

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
+#include "analysis/outcome.h"
 #include "common/file_identity.h"
-#include "common/outcome.h"
-#include "common/tiles.h"
+#include "map16/tiles.h"
 
 namespace tilesift {
 

@@ -6,17 +6,9 @@
 #include <string>
 
 #include "common/file_identity.h"
+#include "output/output_writing.h"
 
 namespace tilesift {
-
-// How writing an output file (the report, the page map) ended.
-enum class OutputWriting {
-    written,     // in place, whole
-    notCreated,  // nothing can be written there: it is not a regular file, it may not be written, or it cannot be
-                 // told whether it is an input file; or every path leads to an input file
-    notWritten,  // writing failed, or another run kept writing the file in place too long; nothing was left
-                 // behind, and what was there stays as it was
-};
 
 // Writes the text that `writeText` gives its stream, whole or not at all,
 // to the first of `paths` that leads to none of the input files `inputs`.

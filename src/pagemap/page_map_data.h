@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "common/tiles.h"
+#include "map16/tiles.h"
 #include "search/search.h"
 
 namespace tilesift {

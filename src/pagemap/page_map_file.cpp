@@ -8,23 +8,17 @@
 
 namespace tilesift {
 
-Outcome writePageMap(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs,
-                     std::optional<TileNumber> firstTile) {
+Expected<Done> writePageMap(std::string_view map16Path, const DuplicateSearch& search,
+                            std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile) {
     try {
-        switch (writeOutputFile(pageMapPaths(map16Path), inputs,
-                                [&](std::ostream& page) { writePageMapText(page, map16Path, search, firstTile); })) {
-            case OutputWriting::written:
-                return Outcome::pageMapWritten;
-            case OutputWriting::notCreated:
-                return Outcome::pageMapNotCreated;
-            case OutputWriting::notWritten:
-                return Outcome::pageMapNotWritten;
-        }
+        return outputStep(Output::pageMap, writeOutputFile(pageMapPaths(map16Path), inputs, [&](std::ostream& page) {
+                              writePageMapText(page, map16Path, search, firstTile);
+                          }));
     } catch (const std::bad_alloc&) {
         // The report is in place: only the page map is lost, its draft
         // removed as the writing unwound.
+        return OutputResult{Output::pageMap, OutputWriting::notWritten};
     }
-    return Outcome::pageMapNotWritten;
 }
 
 }  // namespace tilesift

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "analysis/outcome.h"
 #include "common/file_identity.h"
-#include "common/outcome.h"
-#include "common/tiles.h"
+#include "map16/tiles.h"
 #include "search/search.h"
 
 namespace tilesift {
@@ -15,14 +15,15 @@ namespace tilesift {
 // Writes the page map on the Map16 file at `map16Path` (see
 // writePageMapText) to the first of its page map paths (see pageMapPaths)
 // that leads to none of the input files `inputs`, whole or not at all, as
-// the report is written: pageMapWritten, pageMapNotCreated when nothing can
-// be written there, or pageMapNotWritten when writing fails or memory runs
-// out.
-Outcome writePageMap(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs,
-                     std::optional<TileNumber> firstTile);
+// the report is written; when it is not written, the analysis ends with the
+// page map's OutputResult: notCreated when nothing can be written there, or
+// notWritten when writing fails or memory runs out.
+Expected<Done> writePageMap(std::string_view map16Path, const DuplicateSearch& search,
+                            std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile);
 
 // How a whole analysis writes its page map: writePageMap, or a stand-in.
-using WritePageMap = std::function<Outcome(std::string_view map16Path, const DuplicateSearch& search,
-                                           std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile)>;
+using WritePageMap =
+    std::function<Expected<Done>(std::string_view map16Path, const DuplicateSearch& search,
+                                 std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile)>;
 
 }  // namespace tilesift

@@ -2,7 +2,7 @@
 
 #include "pagemap/page_map_data.h"
 #include "pagemap/page_map_script.h"
-#include "report/report_text.h"
+#include "search/search_summary.h"
 
 namespace tilesift {
 

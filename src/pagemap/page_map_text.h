@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/tiles.h"
+#include "map16/tiles.h"
 #include "search/search.h"
 
 namespace tilesift {

@@ -6,18 +6,11 @@
 
 namespace tilesift {
 
-Outcome writeReport(std::string_view map16Path, const DuplicateSearch& search, std::span<const FileIdentity> inputs,
-                    std::optional<TileNumber> firstTile) {
-    switch (writeOutputFile(reportPaths(map16Path), inputs,
-                            [&](std::ostream& report) { writeReportText(report, map16Path, search, firstTile); })) {
-        case OutputWriting::written:
-            return Outcome::reportWritten;
-        case OutputWriting::notCreated:
-            return Outcome::reportNotCreated;
-        case OutputWriting::notWritten:
-            return Outcome::reportNotWritten;
-    }
-    return Outcome::reportNotWritten;
+Expected<Done> writeReport(std::string_view map16Path, const DuplicateSearch& search,
+                           std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile) {
+    return outputStep(Output::report, writeOutputFile(reportPaths(map16Path), inputs, [&](std::ostream& report) {
+                          writeReportText(report, map16Path, search, firstTile);
+                      }));
 }
 
 }  // namespace tilesift

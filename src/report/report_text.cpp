@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+
+#include "search/search_summary.h"
 
 namespace tilesift {
 
@@ -71,12 +72,6 @@ void flushFullBlock(TextBlock& block) {
 void appendHex(std::string& text, TileNumber number) {
     std::array<char, 8> digits{};
     text.append(digits.data(), writeHex(digits.data(), number));
-}
-
-void appendDecimal(std::string& text, TileNumber value) {
-    std::array<char, 16> digits{};
-    char* end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    text.append(digits.data(), end);
 }
 
 // Spaces that make a tile number and its fill four characters wide.
@@ -145,22 +140,6 @@ void writeReportText(std::ostream& report, std::string_view map16Path, const Dup
         }
     }
     report.write(block.chars.get(), static_cast<std::streamsize>(block.end - block.chars.get()));
-}
-
-std::string summaryLine(const DuplicateSearch& search) {
-    const TileNumber tileCount = search.lists.tileCount;
-    const TileNumber withDuplicates = search.tilesWithDuplicates;
-    std::string text;
-    appendDecimal(text, tileCount);
-    text += " tiles (0x";
-    appendHex(text, tileCount);
-    text += ") were found, of which ";
-    appendDecimal(text, withDuplicates);
-    text += " (0x";
-    appendHex(text, withDuplicates);
-    text += withDuplicates == 1 ? ") has" : ") have";
-    text += " one or more duplicates.";
-    return text;
 }
 
 }  // namespace tilesift

@@ -17,8 +17,4 @@ namespace tilesift {
 void writeReportText(std::ostream& report, std::string_view map16Path, const DuplicateSearch& search,
                      std::optional<TileNumber> firstTile = std::nullopt);
 
-// The counts, as the report states them (without a line break): "6 tiles
-// (0x6) were found, of which 2 (0x2) have one or more duplicates."
-std::string summaryLine(const DuplicateSearch& search);
-
 }  // namespace tilesift

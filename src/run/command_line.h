@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/tiles.h"
+#include "map16/tiles.h"
 
 namespace tilesift {
 

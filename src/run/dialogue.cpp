@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string_view>
+#include <variant>
 
 namespace tilesift {
 
@@ -57,52 +58,80 @@ void printStage(std::ostream& out, Stage stage) {
     }
 }
 
-void printOutcome(std::ostream& out, Outcome outcome) {
-    switch (outcome) {
-        case Outcome::cannotRead:
+// The console line of each way an output's writing ends.
+struct OutputLines {
+    std::string_view written;
+    std::string_view notCreated;
+    std::string_view notWritten;
+};
+
+OutputLines linesOf(Output output) {
+    switch (output) {
+        case Output::report:
+            return {FILE_CREATED, "  Error: The output file could not be created.",
+                    "  Error: The output file could not be written."};
+        case Output::pageMap:
+            return {"  Page map created.", "  Error: The page map could not be created.",
+                    "  Error: The page map could not be written."};
+    }
+    return {};
+}
+
+std::string_view lineOf(const OutputResult& result) {
+    const OutputLines lines = linesOf(result.output);
+    switch (result.writing) {
+        case OutputWriting::written:
+            return lines.written;
+        case OutputWriting::notCreated:
+            return lines.notCreated;
+        case OutputWriting::notWritten:
+            return lines.notWritten;
+    }
+    return lines.notWritten;
+}
+
+void printEnding(std::ostream& out, Ending ending) {
+    switch (ending) {
+        case Ending::cannotRead:
             consoleLine(out, "  Error: The file cannot be read.");
             consoleLine(out, "  Make sure the file exists, the file path does not contain spaces,");
             consoleLine(out, "  and its length does not exceed 500 characters.");
             blankLine(out);
             return;
-        case Outcome::wrongFormat:
+        case Ending::wrongFormat:
             consoleLine(out, "  Error: The file is not in the right format.");
             consoleLine(out, "  Make sure to only use proper Map16 .bin files exported by Lunar Magic.");
             blankLine(out);
             return;
-        case Outcome::readCutShort:
+        case Ending::readCutShort:
             consoleLine(out, "  Error: The file cannot be read.");
             return;
-        case Outcome::notEnoughMemory:
+        case Ending::notEnoughMemory:
             consoleLine(out, "  Error: Not enough memory to process this file.");
             return;
-        case Outcome::noDuplicates:
+        case Ending::noDuplicates:
             consoleLine(out, "  No duplicates were found.");
-            return;
-        case Outcome::reportWritten:
-            consoleLine(out, FILE_CREATED);
-            return;
-        case Outcome::reportNotCreated:
-            consoleLine(out, "  Error: The output file could not be created.");
-            return;
-        case Outcome::reportNotWritten:
-            consoleLine(out, "  Error: The output file could not be written.");
-            return;
-        case Outcome::pageMapWritten:
-            consoleLine(out, "  Page map created.");
-            return;
-        case Outcome::pageMapNotCreated:
-            consoleLine(out, "  Error: The page map could not be created.");
-            return;
-        case Outcome::pageMapNotWritten:
-            consoleLine(out, "  Error: The page map could not be written.");
             return;
     }
 }
 
+void printOutcome(std::ostream& out, const Outcome& outcome) {
+    if (const OutputResult* result = std::get_if<OutputResult>(&outcome)) {
+        consoleLine(out, lineOf(*result));
+    } else {
+        printEnding(out, std::get<Ending>(outcome));
+    }
+}
+
+// Whether the analysis ended with `ending`, before its outputs.
+bool endedWith(const Outcome& outcome, Ending ending) {
+    const Ending* before = std::get_if<Ending>(&outcome);
+    return before != nullptr && *before == ending;
+}
+
 // Whether the outcome refuses the file, so that the user is asked again.
-bool refusesFile(Outcome outcome) {
-    return outcome == Outcome::cannotRead || outcome == Outcome::wrongFormat;
+bool refusesFile(const Outcome& outcome) {
+    return endedWith(outcome, Ending::cannotRead) || endedWith(outcome, Ending::wrongFormat);
 }
 
 // A blank line, then a single space that stays on the console's last line
@@ -113,8 +142,9 @@ void printClosing(std::ostream& out) {
 }
 
 // Whether the file was analysed to the end: what the exit status counts.
-bool analysedInFull(Outcome outcome) {
-    return outcome == Outcome::reportWritten || outcome == Outcome::pageMapWritten || outcome == Outcome::noDuplicates;
+bool analysedInFull(const Outcome& outcome) {
+    const OutputResult* result = std::get_if<OutputResult>(&outcome);
+    return endedWith(outcome, Ending::noDuplicates) || (result != nullptr && result->writing == OutputWriting::written);
 }
 
 }  // namespace
@@ -137,14 +167,14 @@ void runDialogue(std::istream& in, std::ostream& out, Quotes quotes, const Analy
             word = readWord(input, quotes);
         } catch (const std::bad_alloc&) {
             // Not even room for the path: the run ends as one without room for a file does.
-            printOutcome(out, Outcome::notEnoughMemory);
+            printOutcome(out, Ending::notEnoughMemory);
             break;
         }
         if (word.status == WordStatus::endOfInput) {
             break;
         }
         if (word.status == WordStatus::tooLong) {
-            printOutcome(out, Outcome::cannotRead);
+            printOutcome(out, Ending::cannotRead);
         } else if (!refusesFile(analyseWithConsoleLines(word.text, out, {}, options))) {
             break;
         }
@@ -158,7 +188,7 @@ bool analysePaths(std::span<const std::string> paths, std::ostream& out, const A
     for (std::size_t i = 0; i < paths.size(); ++i) {
         out << PROMPT;
         consoleLine(out, paths[i]);
-        Outcome outcome = Outcome::cannotRead;
+        Outcome outcome = Ending::cannotRead;
         if (exceedsPathLimits(paths[i])) {
             printOutcome(out, outcome);
         } else {

@@ -136,7 +136,7 @@ Expected<DuplicateSearch> findDuplicatesHashedWith(const Map16Tiles& tiles, cons
     const SearchMemory parts = searchMemoryFor(count);
     lists.memory = tryAllocate<std::byte>(parts.total());
     if (!lists.memory) {
-        return Outcome::notEnoughMemory;
+        return Ending::notEnoughMemory;
     }
     std::byte* const block = lists.memory.get();
     HeadTable table{{reinterpret_cast<Slot*>(block), capacityFor(count)}};

@@ -4,16 +4,13 @@
 #include <memory>
 #include <span>
 
+#include "analysis/outcome.h"
 #include "common/allocate.h"
-#include "common/outcome.h"
-#include "common/tiles.h"
+#include "map16/tiles.h"
 
 namespace tilesift {
 
 struct HashKey;
-
-// Marks a slot that holds no tile number.
-inline constexpr TileNumber EMPTY = -1;
 
 // Every tile that equals an earlier tile, listed under the lowest-numbered
 // tile of its group. List t holds, ascending, the later tiles equal to tile

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/tiles.h"
+#include "map16/tiles.h"
 
 // The key the search files a tile under, and the hash of that key, in a
 // header of their own so that tests can choose the hash's key.
