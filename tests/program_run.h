@@ -25,10 +25,9 @@
 
 #include "system_calls.h"
 #include "test_files.h"
+#include "wait_until.h"
 
 namespace tilesift::test {
-
-using Clock = std::chrono::steady_clock;
 
 // No file the program writes in the everyday cases comes near this size; a
 // program that prints without end cannot fill the disk.
