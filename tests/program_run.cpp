@@ -352,15 +352,19 @@ std::string StartedProgram::ending() const {
     return "wait status " + std::to_string(status_);
 }
 
-ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                      const std::string& typed, const RunLimits& limits) {
-    FileStreams streams(typed);
-    StartedProgram program(command, folder, streams, limits);
+ProgramRun finish(StartedProgram& program, const FileStreams& streams) {
     ProgramRun run;
     run.status = program.wait();
     run.console = streams.console();
     run.errors = streams.errors();
     return run;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                      const std::string& typed, const RunLimits& limits) {
+    FileStreams streams(typed);
+    StartedProgram program(command, folder, streams, limits);
+    return finish(program, streams);
 }
 
 ProgramCopy::ProgramCopy(const std::filesystem::path& program) : path_(folder_ / program.filename().string()) {

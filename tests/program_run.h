@@ -198,6 +198,10 @@ struct ProgramRun {
     std::string status;
 };
 
+// Waits for `program` to end, as wait does; what it wrote to `streams` and
+// how it ended.
+ProgramRun finish(StartedProgram& program, const FileStreams& streams);
+
 // Runs `command` (the program, then its arguments) in `folder` with `typed`
 // as its whole standard input and its output going to files.
 ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
