@@ -140,46 +140,52 @@ TEST(CommandLine, VersionTextNamesTheTool) {
 }
 
 // Tile numbers as SMW hackers write them, in hexadecimal.
-TEST(ParseTileNumber, TakesHexadecimalWithTheUsualPrefixesUpTo7FFFFFFF) {
-    struct Case {
-        const char* text;
-        std::optional<TileNumber> number;
-    };
-    const Case cases[] = {
-        {"200", 0x200},
-        {"0x200", 0x200},
-        {"0X200", 0x200},
-        {"$200", 0x200},
-        {"0", 0},
-        {"$0", 0},
-        {"0x0", 0},
-        {"abcDEF", 0xABCDEF},
-        {"0xfF", 0xFF},
-        {"00000000000000000200", 0x200},
-        {"7FFFFFFF", 0x7FFFFFFF},
-        {"0x007fffffff", 0x7FFFFFFF},
-        {"80000000", std::nullopt},
-        {"FFFFFFFF", std::nullopt},
-        {"100000200", std::nullopt},  // 0x200 once cut to 32 bits
-        {"", std::nullopt},
-        {"0x", std::nullopt},
-        {"$", std::nullopt},
-        {"-1", std::nullopt},
-        {"+1", std::nullopt},
-        {"x200", std::nullopt},
-        {"$0x200", std::nullopt},
-        {"0x$200", std::nullopt},
-        {"20g", std::nullopt},
-        {" 200", std::nullopt},
-        {"200 ", std::nullopt},
-        {"h200", std::nullopt},
-        {"200h", std::nullopt},
-        {"\xEF\xBC\x92", std::nullopt},  // a full-width 2
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(parseTileNumber(c.text), c.number) << c.text;
-    }
+struct TileNumberCase {
+    std::string name;
+    std::string text;
+    std::optional<TileNumber> number;
+};
+
+class ParseTileNumber : public testing::TestWithParam<TileNumberCase> {};
+
+TEST_P(ParseTileNumber, TakesHexadecimalWithTheUsualPrefixesUpTo7FFFFFFF) {
+    EXPECT_EQ(parseTileNumber(GetParam().text), GetParam().number) << GetParam().text;
 }
+
+const TileNumberCase TILE_NUMBERS[] = {
+    TileNumberCase{"Plain", "200", 0x200},
+    TileNumberCase{"LowerCasePrefix", "0x200", 0x200},
+    TileNumberCase{"UpperCasePrefix", "0X200", 0x200},
+    TileNumberCase{"DollarPrefix", "$200", 0x200},
+    TileNumberCase{"Zero", "0", 0},
+    TileNumberCase{"DollarZero", "$0", 0},
+    TileNumberCase{"PrefixedZero", "0x0", 0},
+    TileNumberCase{"DigitsInEitherCase", "abcDEF", 0xABCDEF},
+    TileNumberCase{"PrefixedDigitsInEitherCase", "0xfF", 0xFF},
+    TileNumberCase{"LeadingZeros", "00000000000000000200", 0x200},
+    TileNumberCase{"Largest", "7FFFFFFF", 0x7FFFFFFF},
+    TileNumberCase{"LargestPrefixedWithLeadingZeros", "0x007fffffff", 0x7FFFFFFF},
+    TileNumberCase{"OneBeyondTheLargest", "80000000", std::nullopt},
+    TileNumberCase{"AllBitsSet", "FFFFFFFF", std::nullopt},
+    TileNumberCase{"BeyondThirtyTwoBits", "100000200", std::nullopt},  // 0x200 once cut to 32 bits
+    TileNumberCase{"Empty", "", std::nullopt},
+    TileNumberCase{"PrefixAlone", "0x", std::nullopt},
+    TileNumberCase{"DollarAlone", "$", std::nullopt},
+    TileNumberCase{"MinusSign", "-1", std::nullopt},
+    TileNumberCase{"PlusSign", "+1", std::nullopt},
+    TileNumberCase{"XWithoutZero", "x200", std::nullopt},
+    TileNumberCase{"TwoPrefixes", "$0x200", std::nullopt},
+    TileNumberCase{"PrefixesTheOtherWayRound", "0x$200", std::nullopt},
+    TileNumberCase{"NotAHexadecimalDigit", "20g", std::nullopt},
+    TileNumberCase{"LeadingSpace", " 200", std::nullopt},
+    TileNumberCase{"TrailingSpace", "200 ", std::nullopt},
+    TileNumberCase{"LeadingH", "h200", std::nullopt},
+    TileNumberCase{"TrailingH", "200h", std::nullopt},
+    TileNumberCase{"FullWidthDigit", "\xEF\xBC\x92", std::nullopt},  // a full-width 2
+};
+
+INSTANTIATE_TEST_SUITE_P(TileNumber, ParseTileNumber, testing::ValuesIn(TILE_NUMBERS),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift

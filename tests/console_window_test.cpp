@@ -14,6 +14,7 @@
 #include "terminal.h"
 #include "test_files.h"
 #include "tool_under_test.h"
+#include "wait_until.h"
 
 namespace tilesift::test {
 namespace {
@@ -47,13 +48,12 @@ std::string visible(const std::string& shown) {
 // editing off): keys typed before that would reach it as a line of text,
 // with a line feed where Enter was.
 bool waitForConsoleInput(const PseudoTerminal& terminal) {
-    const Clock::time_point end = Clock::now() + 10s;
-    termios settings{};
-    while (tcgetattr(terminal.slave(), &settings) == 0 && (settings.c_lflag & ICANON) != 0) {
-        if (Clock::now() >= end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return waitUntil(
+        [&] {
+            termios settings{};
+            return tcgetattr(terminal.slave(), &settings) != 0 || (settings.c_lflag & ICANON) == 0;
+        },
+        10s, 20ms);
 }
 
 class ConsoleWindow : public OnPseudoTerminal<> {};

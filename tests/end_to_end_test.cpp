@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -39,6 +38,7 @@
 #include "control_group.h"
 #include "named_cases.h"
 #include "program_run.h"
+#include "run_environment.h"
 #include "support/expected_texts.h"
 #include "system_calls.h"
 #include "test_files.h"
@@ -215,40 +215,6 @@ void makeZeroDevice(const fs::path& path) {
     makeDevice(path, makedev(1, 5));
 }
 
-// A small file system of its own, filled up, where the tool's user may
-// mount one (as root); otherwise nothing, and a file size limit stands in.
-class FullFileSystem {
-public:
-    explicit FullFileSystem(const fs::path& at) : at_(at) {
-        fs::create_directory(at_);
-        mounted_ = mount("tilesift-test", at_.c_str(), "tmpfs", 0, "size=64k,mode=0777") == 0;
-    }
-    ~FullFileSystem() {
-        if (mounted_) {
-            umount(at_.c_str());
-        }
-    }
-    FullFileSystem(const FullFileSystem&) = delete;
-    FullFileSystem& operator=(const FullFileSystem&) = delete;
-
-    bool mounted() const { return mounted_; }
-
-    // Takes up what room is left, after the files the case puts there.
-    void fill() const {
-        const fs::path filler = at_ / "filler";
-        std::FILE* file = std::fopen(filler.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        const std::string block(512, 'f');
-        while (std::fwrite(block.data(), 1, block.size(), file) == block.size() && std::fflush(file) == 0) {
-        }
-        std::fclose(file);
-    }
-
-private:
-    fs::path at_;
-    bool mounted_ = false;
-};
-
 // ---------------------------------------------------------------------------
 // One case, one row.
 
@@ -313,91 +279,75 @@ struct RunCase {
     std::function<void(const fs::path& folder, const StartedProgram& tool)> whileStopped{};
 };
 
-class ToolRun : public testing::TestWithParam<RunCase> {};
-
-TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
-    const RunCase& param = GetParam();
-    if (!param.platform.includes(toolUnderTest())) {
-        GTEST_SKIP() << param.platform.elsewhere;
-    }
-    TempDir folder;
-    RunLimits limits = param.limits;
+// What a case's run is given besides its folder: its limits, and what they
+// point at, kept for as long as the run.
+struct RunSurroundings {
+    RunLimits limits;
     std::optional<FullFileSystem> small;
+    std::optional<SettingFile> protectedSymlinks;
+};
+
+// Makes the case's files in `folder` and what its run is given; skips the
+// test where this system or tool cannot give that.
+void arrange(const RunCase& param, const fs::path& folder, RunSurroundings& run) {
+    run.limits = param.limits;
     if (param.fullFileSystem) {
-        small.emplace(folder / "small");
-        if (!small->mounted()) {
-            limits.failingWritesBeyond = 1024;
+        run.small.emplace(folder / "small");
+        if (!run.small->mounted()) {
+            run.limits.failingWritesBeyond = 1024;
         }
     }
-    if (limits.failingWritesBeyond < RUNAWAY_OUTPUT && !toolUnderTest().limitsApply) {
-        GTEST_SKIP() << (small ? "no small file system may be made, and no file size limit reaches the program here"
-                               : "no file size limit reaches the program here");
+    if (run.limits.failingWritesBeyond < RUNAWAY_OUTPUT && !toolUnderTest().limitsApply) {
+        GTEST_SKIP() << (run.small ? "no small file system may be made, and no file size limit reaches the program here"
+                                   : "no file size limit reaches the program here");
     }
-    // The setting's file lies beside the case's folder, not in it, so that
-    // the run's view of the folder is the case's alone.
-    std::optional<TempDir> setting;
-    std::string settingFile;
     if (param.protectedSymlinks) {
         if (const std::string why = privateSettingUnavailable(); !why.empty()) {
             GTEST_SKIP() << "fs.protected_symlinks cannot be given to a run of its own: " << why;
         }
-        setting.emplace();
-        settingFile = (*setting / "protected_symlinks").string();
-        ASSERT_NO_FATAL_FAILURE(writeFile(settingFile, *param.protectedSymlinks ? "1\n" : "0\n"));
-        limits.protectedSymlinks = settingFile.c_str();
+        ASSERT_NO_FATAL_FAILURE(
+            run.protectedSymlinks.emplace("protected_symlinks", *param.protectedSymlinks ? "1\n" : "0\n"));
+        run.limits.protectedSymlinks = run.protectedSymlinks->path();
     }
-    ASSERT_NO_FATAL_FAILURE(param.makeFiles(folder.path()));
-    if (IsSkipped()) {
+    ASSERT_NO_FATAL_FAILURE(param.makeFiles(folder));
+    if (testing::Test::IsSkipped()) {
         return;
     }
-    if (small && small->mounted()) {
-        ASSERT_NO_FATAL_FAILURE(small->fill());
+    if (run.small && run.small->mounted()) {
+        ASSERT_NO_FATAL_FAILURE(run.small->fill());
     }
     if (param.stopAt) {
         if (const std::string why = tracingUnavailable(); !why.empty()) {
             GTEST_SKIP() << why;
         }
-        limits.traced = true;
+        run.limits.traced = true;
     }
-    // The entries of the folder `contents`, with the files the run writes
-    // and without those it removes.
-    const auto withWritten = [&](std::map<std::string, std::string> contents) {
-        for (const auto& [name, text] : param.written) {
-            contents[name] = "file: " + asWritten(withFolder(text, folder.path()));
-        }
-        for (const std::string& name : param.removed) {
-            contents.erase(name);
-        }
-        return contents;
-    };
-    const auto before = folderContents(folder.path());
-    auto expected = withWritten(before);
+}
+
+// The program's name, then the case's arguments.
+std::vector<std::string> commandOf(const RunCase& param, const fs::path& folder) {
     std::vector<std::string> command = toolUnderTest().command;
     for (const std::string& argument : param.arguments) {
-        command.push_back(withFolder(argument, folder.path()));
+        command.push_back(withFolder(argument, folder));
     }
+    return command;
+}
 
-    const Clock::time_point start = Clock::now();
-    FileStreams streams(withFolder(param.typed, folder.path()));
-    StartedProgram tool(command, folder.path(), streams, limits);
-    if (param.stopAt) {
-        ASSERT_TRUE(tool.runUntilSystemCall(param.stopAt)) << "the run ended before the call it was to stop at:\n"
-                                                           << streams.console() << streams.errors();
-        param.whileStopped(folder.path(), tool);
-        // What was there before the run, as the test has left it; nothing
-        // the tool has made so far.
-        auto now = folderContents(folder.path());
-        std::erase_if(now, [&](const auto& entry) { return !expected.contains(entry.first); });
-        expected = withWritten(now);
-        tool.letGo();
+// The entries of the folder `contents`, with the files the run writes and
+// without those it removes.
+std::map<std::string, std::string> withWritten(const RunCase& param, const fs::path& folder,
+                                               std::map<std::string, std::string> contents) {
+    for (const auto& [name, text] : param.written) {
+        contents[name] = "file: " + asWritten(withFolder(text, folder));
     }
-    ProgramRun run;
-    run.status = tool.wait();
-    run.console = streams.console();
-    run.errors = streams.errors();
-    const Clock::duration took = Clock::now() - start;
+    for (const std::string& name : param.removed) {
+        contents.erase(name);
+    }
+    return contents;
+}
 
-    const std::string console = asWritten(withFolder(param.console, folder.path()));
+void expectConsoleAndErrors(const RunCase& param, const ProgramRun& run, const fs::path& folder) {
+    const std::string console = asWritten(withFolder(param.console, folder));
     const std::string errors = asWritten(param.errors);
     if (param.match == Match::whole) {
         EXPECT_EQ(run.console, console);
@@ -409,20 +359,62 @@ TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
         EXPECT_EQ(run.errors.empty(), errors.empty()) << run.errors;
         EXPECT_EQ((run.console + run.errors).find("Press any key"), std::string::npos);
     }
-    EXPECT_EQ(run.status, param.status);
-    if (param.within != Clock::duration::zero() && !toolUnderTest().windows) {  // Wine takes about a second to start
-        EXPECT_LT(took, param.within);
-    }
-    const auto after = folderContents(folder.path());
+}
+
+// Checks each page map the case expects among the entries `after`, and
+// takes it into those `expected`.
+void expectPageMaps(const RunCase& param, const fs::path& folder, const std::map<std::string, std::string>& after,
+                    std::map<std::string, std::string>& expected) {
     for (const auto& [name, path] : param.pageMaps) {
         ASSERT_TRUE(after.contains(name)) << name;
         const std::string& page = after.at(name);
         EXPECT_TRUE(page.starts_with("file: <!DOCTYPE html>" + toolUnderTest().lineBreak)) << name;
         EXPECT_TRUE(page.ends_with("</html>" + toolUnderTest().lineBreak)) << name;
-        EXPECT_NE(page.find("<title>Page map of " + withFolder(path, folder.path()) + "</title>"), std::string::npos)
-            << name;
+        EXPECT_NE(page.find("<title>Page map of " + withFolder(path, folder) + "</title>"), std::string::npos) << name;
         expected[name] = page;
     }
+}
+
+class ToolRun : public testing::TestWithParam<RunCase> {};
+
+TEST_P(ToolRun, ShowsAndLeavesWhatTheCaseSays) {
+    const RunCase& param = GetParam();
+    if (!param.platform.includes(toolUnderTest())) {
+        GTEST_SKIP() << param.platform.elsewhere;
+    }
+    TempDir folder;
+    RunSurroundings surroundings;
+    ASSERT_NO_FATAL_FAILURE(arrange(param, folder.path(), surroundings));
+    if (IsSkipped()) {
+        return;
+    }
+    const auto before = folderContents(folder.path());
+    auto expected = withWritten(param, folder.path(), before);
+
+    const Stopwatch stopwatch;
+    FileStreams streams(withFolder(param.typed, folder.path()));
+    StartedProgram tool(commandOf(param, folder.path()), folder.path(), streams, surroundings.limits);
+    if (param.stopAt) {
+        ASSERT_TRUE(tool.runUntilSystemCall(param.stopAt)) << "the run ended before the call it was to stop at:\n"
+                                                           << streams.console() << streams.errors();
+        param.whileStopped(folder.path(), tool);
+        // What was there before the run, as the test has left it; nothing
+        // the tool has made so far.
+        auto now = folderContents(folder.path());
+        std::erase_if(now, [&](const auto& entry) { return !expected.contains(entry.first); });
+        expected = withWritten(param, folder.path(), now);
+        tool.letGo();
+    }
+    const ProgramRun run = finish(tool, streams);
+    const Clock::duration took = stopwatch.elapsed();
+
+    expectConsoleAndErrors(param, run, folder.path());
+    EXPECT_EQ(run.status, param.status);
+    if (param.within != Clock::duration::zero() && !toolUnderTest().windows) {  // Wine takes about a second to start
+        EXPECT_LT(took, param.within);
+    }
+    const auto after = folderContents(folder.path());
+    ASSERT_NO_FATAL_FAILURE(expectPageMaps(param, folder.path(), after, expected));
     EXPECT_FALSE(holdsTemporaryFile(after, before));
     EXPECT_EQ(after, expected);
 }

@@ -22,6 +22,7 @@
 #include "support/expected_texts.h"
 #include "test_files.h"
 #include "tool_under_test.h"
+#include "wait_until.h"
 
 namespace tilesift::test {
 namespace {
@@ -69,10 +70,8 @@ TEST_P(HeldReport, IsReplacedOnceTheProgramHoldingItLetsGo) {
     FileStreams holderStreams("");
     StartedProgram holder({"wine", TILESIFT_HOLD_FILE_PROGRAM, "tiles.txt", "500", GetParam().share}, folder.path(),
                           holderStreams, {.seconds = 60});
-    const Clock::time_point end = Clock::now() + 30s;
-    while (holderStreams.console().find("held") == std::string::npos && Clock::now() < end && holder.running()) {
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil([&] { return holderStreams.console().find("held") != std::string::npos || !holder.running(); }, 30s,
+              10ms);
     ASSERT_NE(holderStreams.console().find("held"), std::string::npos) << holderStreams.console();
 
     // Once the tool says that it is about to write the report, the holder
@@ -167,27 +166,30 @@ TEST(EndedWhileWriting, LeavesNothingBehind) {
     StartedProgram tool(toolUnderTest().command, folder.path(), streams,
                         RunLimits{.failingWritesBeyond = rlim_t{1} << 30, .seconds = 120});
     // Ended as soon as its draft is there beside the report.
-    const Clock::time_point end = Clock::now() + 60s;
     bool draftSeen = false;
-    while (!draftSeen && Clock::now() < end && tool.running()) {
-        for (const std::string& name : namesIn(folder.path())) {
-            draftSeen = draftSeen || name.ends_with(".tilesift-tmp");
-        }
-        std::this_thread::sleep_for(1ms);
-    }
+    waitUntil(
+        [&] {
+            if (!tool.running()) {
+                return true;
+            }
+            for (const std::string& name : namesIn(folder.path())) {
+                draftSeen = draftSeen || name.ends_with(".tilesift-tmp");
+            }
+            return draftSeen;
+        },
+        60s, 1ms);
     ASSERT_TRUE(draftSeen) << "the run ended before its draft was seen:\n" << streams.console();
     tool.sendSignal(SIGKILL);
     EXPECT_EQ(tool.wait(), "killed by signal 9");
 
     // Wine's server closes what the run held open once it sees it gone.
     std::vector<std::string> names;
-    for (const Clock::time_point gone = Clock::now() + 10s; Clock::now() < gone;) {
-        names = namesIn(folder.path());
-        if (names == MAP16_AND_REPORT) {
-            break;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
+    waitUntil(
+        [&] {
+            names = namesIn(folder.path());
+            return names == MAP16_AND_REPORT;
+        },
+        10s, 10ms);
     EXPECT_EQ(names, MAP16_AND_REPORT);
     EXPECT_EQ(readFile(folder / "tiles.txt"), "the previous report");
 }

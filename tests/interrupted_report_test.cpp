@@ -33,6 +33,7 @@
 #include "support/expected_texts.h"
 #include "test_files.h"
 #include "tool_under_test.h"
+#include "wait_until.h"
 
 namespace tilesift::test {
 namespace {
@@ -69,10 +70,7 @@ bool isDraftOfTheReport(const std::string& name) {
 // Waits until the tool announces the report stage on its console; the
 // time it saw that.
 Clock::time_point waitForReportStage(const FileStreams& streams) {
-    const Clock::time_point end = Clock::now() + 60s;
-    while (streams.console().find("  Creating output file...") == std::string::npos && Clock::now() < end) {
-        std::this_thread::sleep_for(200us);
-    }
+    waitUntil([&] { return streams.console().find("  Creating output file...") != std::string::npos; }, 60s, 200us);
     return Clock::now();
 }
 
@@ -226,10 +224,7 @@ std::string readStart(const fs::path& file, std::size_t size) {
 // write it, or until `writer` has ended, for at most `limit`; whether
 // `file` then begins with `head`.
 bool waitForHead(const fs::path& file, const std::string& head, StartedProgram& writer, Clock::duration limit = 60s) {
-    const Clock::time_point end = Clock::now() + limit;
-    while (readStart(file, head.size()) != head && writer.running() && Clock::now() < end) {
-        std::this_thread::sleep_for(200us);
-    }
+    waitUntil([&] { return readStart(file, head.size()) == head || !writer.running(); }, limit, 200us);
     return readStart(file, head.size()) == head;
 }
 

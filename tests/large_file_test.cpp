@@ -230,10 +230,11 @@ INSTANTIATE_TEST_SUITE_P(Large, LargeFile,
 // that any program making the report has to do. Not a benchmark, and so
 // that it cannot flake: processor time, which other work on the machine
 // stretches far less than wall time, and the best of three runs of each.
-// On the project's 2-core machine a run takes 6 to 15 times the floor on
-// these files (in 75 runs, quiet and while the machine built the project
-// on both cores); a table of n + 1 slots takes 54 to 56 times, one of 256
-// home slots 64 to 150 times, report blocks of 64 bytes 51 to 58 times.
+// The limit lies well above what the tool takes on these files and well
+// below what such slowdowns take. The figures it was set from are
+// measurements of one machine, which go stale as the tool and the machine
+// change, so they are kept with the other measurements behind the code's
+// choices, where they can be redone: bench/README.md, "What was done".
 constexpr double SLOWDOWN_LIMIT = 27;
 
 using Seconds = std::chrono::duration<double>;

@@ -15,6 +15,7 @@
 #include "support/expected_texts.h"
 #include "terminal.h"
 #include "test_files.h"
+#include "wait_until.h"
 
 namespace tilesift::test {
 namespace {
@@ -125,12 +126,7 @@ char processState(pid_t pid) {
 
 // Whether `condition` holds within two seconds.
 bool soon(const std::function<bool()>& condition) {
-    const Clock::time_point end = Clock::now() + 2s;
-    while (!condition()) {
-        if (Clock::now() >= end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    return waitUntil(condition, 2s, 10ms);
 }
 
 // A stop during the pause: by SIGTSTP, which the tool takes to put the

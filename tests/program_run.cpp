@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 namespace tilesift::test {
 namespace {
@@ -319,18 +318,18 @@ std::string StartedProgram::wait() {
 }
 
 std::string StartedProgram::waitFor(Clock::duration limit, const std::function<void()>& meanwhile) {
-    const Clock::time_point end = Clock::now() + limit;
-    while (running()) {
-        if (Clock::now() >= end) {
-            return "still running";
+    // With something to do meanwhile, that is the pause between looks.
+    const auto ended = [&] {
+        if (!running()) {
+            return true;
         }
         if (meanwhile) {
             meanwhile();
-        } else {
-            std::this_thread::sleep_for(20ms);
         }
-    }
-    return ending();
+        return false;
+    };
+    return waitUntil(ended, limit, meanwhile ? Clock::duration::zero() : Clock::duration(20ms)) ? ending()
+                                                                                                : "still running";
 }
 
 std::chrono::microseconds StartedProgram::processorTime() const {
@@ -353,15 +352,19 @@ std::string StartedProgram::ending() const {
     return "wait status " + std::to_string(status_);
 }
 
-ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
-                      const std::string& typed, const RunLimits& limits) {
-    FileStreams streams(typed);
-    StartedProgram program(command, folder, streams, limits);
+ProgramRun finish(StartedProgram& program, const FileStreams& streams) {
     ProgramRun run;
     run.status = program.wait();
     run.console = streams.console();
     run.errors = streams.errors();
     return run;
+}
+
+ProgramRun runProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                      const std::string& typed, const RunLimits& limits) {
+    FileStreams streams(typed);
+    StartedProgram program(command, folder, streams, limits);
+    return finish(program, streams);
 }
 
 ProgramCopy::ProgramCopy(const std::filesystem::path& program) : path_(folder_ / program.filename().string()) {

@@ -25,10 +25,9 @@
 
 #include "system_calls.h"
 #include "test_files.h"
+#include "wait_until.h"
 
 namespace tilesift::test {
-
-using Clock = std::chrono::steady_clock;
 
 // No file the program writes in the everyday cases comes near this size; a
 // program that prints without end cannot fill the disk.
@@ -198,6 +197,10 @@ struct ProgramRun {
     std::string errors;
     std::string status;
 };
+
+// Waits for `program` to end, as wait does; what it wrote to `streams` and
+// how it ended.
+ProgramRun finish(StartedProgram& program, const FileStreams& streams);
 
 // Runs `command` (the program, then its arguments) in `folder` with `typed`
 // as its whole standard input and its output going to files.
