@@ -30,6 +30,9 @@ import sys
 import tempfile
 import urllib.parse
 
+# The browser test's driver code is imported from the source tree, which
+# keeps no compiled bytecode.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
