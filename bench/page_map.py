@@ -1,30 +1,55 @@
 #!/usr/bin/env python3
 """The page map's budgets at 2^16 tiles, half of them copies of random
-earlier tiles (the files of scaling.py): its size against 8 bytes a tile
-plus 64 KiB, and a whole run with --page-map against one without, both
-timed with hyperfine (-N: no shell between it and the tool), the two taking
-turns. Prints the figures and whether the budgets are met.
+earlier tiles (the files of scaling.py). Prints each figure and whether its
+budget is met:
 
-    bench/page_map.py build/release/tilesift
+- the page map's size: at most 8 bytes a tile plus 64 KiB;
+- in headless Chromium, driven as the browser test drives it
+  (tests/browser/page_map_test.py): the page fully drawn within 1 s of
+  loading (the median of 5 loads, the first in a fresh browser), and a
+  click highlighting the largest group within 100 ms, to the next frame
+  shown (the median of 5 clicks);
+- a whole run with --page-map at most twice as long as one without, both
+  timed with hyperfine (-N: no shell between it and the tool), the two
+  taking turns.
 
-The page's own budgets (drawn within 1 s of loading, a click highlighting a
-group within 100 ms, in headless Chromium) are measured by the browser
-test's case at 2^16 tiles:
+    /usr/bin/python3 bench/page_map.py build/release/tilesift
 
-    /usr/bin/python3 tests/browser/page_map_test.py --tool build/release/tilesift --screenshots /tmp/shots --only tiles_2_16
+Without Chromium, chromedriver or Selenium for this Python (Debian's
+python3-selenium is for /usr/bin/python3) the browser's figures are left
+out, saying which is missing. The browser test holds the page only to
+coarse bounds, several times these budgets.
 """
 
 import json
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The browser test's driver code is imported from the source tree, which
+# keeps no compiled bytecode.
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
+import page_map_test as browser  # noqa: E402
 from scaling import make_map16_file  # noqa: E402
 
 TILES = 1 << 16
+
+# The budgets.
+FILE_BYTES_PER_TILE = 8
+FILE_BYTES_BEYOND = 64 * 1024
+DRAWN_WITHIN_MS = 1000
+HIGHLIGHTED_WITHIN_MS = 100
+RUN_TIME_FACTOR = 2.0
+
+LOADS = 5
+CLICKS = 5
 
 
 def hyperfine(folder, commands, runs):
@@ -33,6 +58,46 @@ def hyperfine(folder, commands, runs):
                    cwd=folder, check=True, stdout=subprocess.DEVNULL)
     with open(out) as file:
         return [result for result in json.load(file)["results"]]
+
+
+def verdict(met):
+    return "met" if met else "NOT met"
+
+
+def measure_in_browser(folder):
+    """The page tiles.html in `folder` drawn after loading, and a click on
+    the largest group's last tile, in headless Chromium."""
+    try:
+        driver, profile = browser.start_browser()
+    except SystemExit:  # the browser test's way to skip, having said why
+        print("in headless Chromium: not measured")
+        return
+    try:
+        url = "file://" + urllib.parse.quote(os.path.join(folder, "tiles.html"))
+        drawn = []
+        for _ in range(LOADS):
+            driver.get("about:blank")
+            driver.get(url)
+            drawn.append(driver.execute_async_script(browser.WAIT_DRAWN))
+        median = statistics.median(drawn)
+        print(f"in headless Chromium, drawn {median:.0f} ms after loading began, median of {LOADS} loads "
+              f"({', '.join(f'{ms:.0f}' for ms in drawn)} ms) "
+              f"(budget {DRAWN_WITHIN_MS} ms: {verdict(median <= DRAWN_WITHIN_MS)})")
+
+        with open(os.path.join(folder, "tiles.bin"), "rb") as file:
+            head = browser.heads_of(browser.Tiles(file.read()))
+        largest = max(browser.groups_of(head).values(), key=len)
+        tile = largest[-1]
+        canvas = browser.canvas_of(driver, tile, 0)
+        x, y = browser.cell_offset(tile, 0)
+        took = [driver.execute_async_script(browser.CLICK_AND_TIME, canvas, x, y) for _ in range(CLICKS)]
+        median = statistics.median(took)
+        print(f"in headless Chromium, a click highlights a group of {len(largest)} tiles in {median:.1f} ms, "
+              f"median of {CLICKS} clicks ({', '.join(f'{ms:.1f}' for ms in took)} ms) "
+              f"(budget {HIGHLIGHTED_WITHIN_MS} ms: {verdict(median <= HIGHLIGHTED_WITHIN_MS)})")
+    finally:
+        driver.quit()
+        shutil.rmtree(profile, ignore_errors=True)
 
 
 def main():
@@ -45,9 +110,10 @@ def main():
         subprocess.run([tool, "--no-pause", "--page-map", "tiles.bin"], cwd=folder, check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         size = os.path.getsize(os.path.join(folder, "tiles.html"))
-        budget = 8 * TILES + 64 * 1024
+        budget = FILE_BYTES_PER_TILE * TILES + FILE_BYTES_BEYOND
         print(f"page map at {TILES} tiles: {size} bytes, {size / TILES:.2f} bytes a tile "
-              f"(budget {budget}: {'met' if size <= budget else 'NOT met'})")
+              f"(budget {budget}: {verdict(size <= budget)})")
+        measure_in_browser(folder)
         without = f"{tool} --no-pause tiles.bin"
         with_map = f"{tool} --no-pause --page-map tiles.bin"
         results = hyperfine(folder, [without, with_map], 300)
@@ -57,7 +123,7 @@ def main():
         for name, r in (("without --page-map", plain), ("with --page-map", mapped)):
             print(f"whole run {name}: median {r['median'] * 1000:.2f} ms, mean {r['mean'] * 1000:.2f} "
                   f"± {r['stddev'] * 1000:.2f} ms ({len(r['times'])} runs)")
-        print(f"with / without: {factor:.2f} (budget 2: {'met' if factor <= 2 else 'NOT met'})")
+        print(f"with / without: {factor:.2f} (budget {RUN_TIME_FACTOR:g}: {verdict(factor <= RUN_TIME_FACTOR)})")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

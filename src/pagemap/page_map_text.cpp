@@ -1,6 +1,7 @@
 #include "pagemap/page_map_text.h"
 
 #include "pagemap/page_map_data.h"
+#include "pagemap/page_map_names.h"
 #include "pagemap/page_map_script.h"
 #include "search/search_summary.h"
 
@@ -8,9 +9,19 @@ namespace tilesift {
 
 namespace {
 
+// ` id="ID"`, for an element that the style sheet or the script finds.
+std::string idAttribute(std::string_view name) {
+    return " id=\"" + std::string(name) + "\"";
+}
+
+// ` data-KEY="`, the start of a data- attribute that the script reads.
+std::string dataOpening(std::string_view key) {
+    return " data-" + std::string(key) + "=\"";
+}
+
 // A cell of the legend, which the script draws.
 std::string legendCell(std::string_view kind) {
-    return "<canvas width=\"8\" height=\"8\" data-kind=\"" + std::string(kind) + "\"></canvas>";
+    return "<canvas width=\"8\" height=\"8\"" + dataOpening(KIND_KEY) + std::string(kind) + "\"></canvas>";
 }
 
 // What the page says beside the pages, up to the element that the script
@@ -21,8 +32,10 @@ void writeHead(std::ostream& page, std::string_view map16Path, const DuplicateSe
     page << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          << "<title>Page map of " << path << "</title>\n"
-         << "<style>" << pageMapStyle() << "</style>\n</head>\n"
-         << "<body data-first=\"" << firstTile.value_or(0) << "\" data-count=\"" << search.lists.tileCount << "\">\n"
+         << "<style>\n"
+         << pageMapStyle() << "</style>\n</head>\n"
+         << "<body" << dataOpening(FIRST_TILE_KEY) << firstTile.value_or(0) << "\"" << dataOpening(TILE_COUNT_KEY)
+         << search.lists.tileCount << "\">\n"
          << "<header>\n<h1>Page map of <span id=\"path\">" << path << "</span></h1>\n"
          << "<p id=\"summary\">" << summaryLine(search) << "</p>\n<p>";
     if (firstTile) {
@@ -33,20 +46,21 @@ void writeHead(std::ostream& page, std::string_view map16Path, const DuplicateSe
     }
     page << " Each grid is one page of 0x100 tiles as the Map16 editor shows it: the row and column give the"
             " tile number's last two hexadecimal digits.</p>\n"
-         << "<ul class=\"legend\">\n"
-         << "<li>" << legendCell("plain") << " no other tile equals it</li>\n"
-         << "<li>" << legendCell("head")
+         << "<ul class=\"" << LEGEND_CLASS << "\">\n"
+         << "<li>" << legendCell(PLAIN_KIND) << " no other tile equals it</li>\n"
+         << "<li>" << legendCell(HEAD_KIND)
          << " heads its group: the lowest tile of equal tiles; each group has"
             " a colour of its own</li>\n"
-         << "<li>" << legendCell("duplicate") << " duplicates an earlier tile: it could be freed</li>\n"
-         << "<li>" << legendCell("chosen") << " in the group chosen</li>\n"
-         << "<li>" << legendCell("absent") << " not in the file</li>\n"
+         << "<li>" << legendCell(DUPLICATE_KIND) << " duplicates an earlier tile: it could be freed</li>\n"
+         << "<li>" << legendCell(CHOSEN_KIND) << " in the group chosen</li>\n"
+         << "<li>" << legendCell(ABSENT_KIND) << " not in the file</li>\n"
          << "</ul>\n<p>Point at a tile, or reach it with Tab and the arrow keys, to see its group; click it, or"
             " press Enter, to highlight the group on every page.</p>\n</header>\n"
-         << "<main>\n<div id=\"pages\"></div>\n"
-         << "<nav id=\"groups\" aria-label=\"Groups\">\n<h2>Groups: tile number | list of duplicates</h2>\n"
-         << "<ol id=\"grouplist\"></ol>\n</nav>\n</main>\n"
-         << "<p id=\"details\" role=\"status\" aria-live=\"polite\">"
+         << "<main>\n<div" << idAttribute(PAGES_ID) << "></div>\n"
+         << "<nav" << idAttribute(GROUPS_ID)
+         << " aria-label=\"Groups\">\n<h2>Groups: tile number | list of duplicates</h2>\n"
+         << "<ol" << idAttribute(GROUP_LIST_ID) << "></ol>\n</nav>\n</main>\n"
+         << "<p" << idAttribute(DETAILS_ID) << " role=\"status\" aria-live=\"polite\">"
          << "<noscript>The pages are drawn by the page's script, which is turned off.</noscript></p>\n";
 }
 
@@ -55,10 +69,10 @@ void writeHead(std::ostream& page, std::string_view map16Path, const DuplicateSe
 void writePageMapText(std::ostream& page, std::string_view map16Path, const DuplicateSearch& search,
                       std::optional<TileNumber> firstTile) {
     writeHead(page, map16Path, search, firstTile);
-    page << "<script id=\"tiles\" type=\"text/plain\" data-last=\"" << LAST_DIGITS << "\" data-more=\"" << MORE_DIGITS
-         << "\">";
+    page << "<script" << idAttribute(TILES_ID) << " type=\"text/plain\"" << dataOpening(LAST_DIGITS_KEY) << LAST_DIGITS
+         << "\"" << dataOpening(MORE_DIGITS_KEY) << MORE_DIGITS << "\">";
     writeTileData(page, search.lists);
-    page << "</script>\n<script>" << pageMapScript() << "</script>\n</body>\n</html>\n";
+    page << "</script>\n<script>\n" << pageMapScript() << "</script>\n</body>\n</html>\n";
 }
 
 std::uint64_t pageMapMemory(TileNumber tileCount) {

@@ -4,9 +4,11 @@ through Selenium. One table of cases; each makes a Map16 file (and a
 companion), runs the tool with --page-map on it, loads the page map from
 disk and checks it against what this script works out from the file's bytes
 itself: which cells carry the mark of a duplicate or of a group's head, the
-pages and their counts, and which cells a click, a key or the list of
-groups highlights; the budgets at 2^16 tiles; and that the page logs no
-error. A screenshot of each case goes to --screenshots.
+pages and their counts, the list of groups, and which cells a click, a
+key or the list of groups highlights; that the page is not grossly slow
+at 2^16 tiles (its budgets are bench/page_map.py's to measure); and that
+the page logs no error. Where the page's groups differ from the file's,
+it says at which tiles. A screenshot of each case goes to --screenshots.
 
 Exits 77, which CTest counts as a skip, when there is no browser, driver or
 Selenium to run it with, saying which is missing."""
@@ -27,12 +29,23 @@ from typing import Optional
 
 SKIP = 77
 
-# The budgets, at 2^16 tiles with half of them duplicates.
+# The page map's size budget, which depends on nothing but the tool.
 FILE_BYTES_PER_TILE = 8
 FILE_BYTES_BEYOND = 64 * 1024
-DRAWN_WITHIN_MS = 1000
-HIGHLIGHTED_WITHIN_MS = 100
-RUN_TIME_FACTOR = 2.0
+
+# The page's speed budgets at 2^16 tiles with half of them duplicates
+# (drawn within 1 s of loading, a click highlighting a group within 100 ms,
+# a whole run with the page map at most twice as long as one without) are
+# measured and reported by bench/page_map.py. This test runs beside other
+# builds, where a second is no promise: it fails only a page grossly
+# slower, GROSSLY_SLOWER times those budgets.
+GROSSLY_SLOWER = 5
+SLOWEST_DRAWN_MS = 1000 * GROSSLY_SLOWER
+SLOWEST_HIGHLIGHT_MS = 100 * GROSSLY_SLOWER
+SLOWEST_RUN_TIME_FACTOR = 2.0 * GROSSLY_SLOWER
+
+# How many differences a failure lists.
+DIFFERENCES_LISTED = 10
 
 
 def skip(reason):
@@ -104,7 +117,7 @@ class Case:
     first_tile: Optional[str] = None  # as typed after --first-tile
     first_number: int = 0  # what it means
     file_name: str = "tiles.bin"
-    budgets: bool = False
+    timed: bool = False  # held to the bounds on its speed
     keys: bool = False  # also drive it with the keyboard
     extra: dict = field(default_factory=dict)
 
@@ -113,7 +126,7 @@ CASES = [
     Case("single_page", generated(256, 1)),
     Case("companion_first_tile_aligned", generated(700, 2, acts_like_values=3), "0x200", 0x200, keys=True),
     Case("first_tile_not_aligned", generated(600, 3), "$1F0", 0x1F0, keys=True),
-    Case("tiles_2_16", generated(1 << 16, 4), budgets=True),
+    Case("tiles_2_16", generated(1 << 16, 4), timed=True),
     Case("path_with_markup", generated(300, 5), "7F", 0x7F, file_name="a<b>&\"q'.bin"),
 ]
 
@@ -252,6 +265,73 @@ def expected_pages(head, first):
     return pages
 
 
+# The cells' characters of READ_PAGES, in words.
+CELL_MEANINGS = {"x": "outside the file", ".": "no other tile equals it", "h": "heads its group",
+                 "d": "duplicates an earlier tile", "?": "an unreadable cell"}
+
+
+def cell_meaning(c):
+    meaning = CELL_MEANINGS.get(c.lower(), f"{c!r}")
+    return meaning + ", framed" if c.isupper() else meaning
+
+
+def summarised(differences):
+    """The first DIFFERENCES_LISTED of `differences`, in one line."""
+    more = len(differences) - DIFFERENCES_LISTED
+    return "; ".join(differences[:DIFFERENCES_LISTED]) + (f"; and {more} more" if more > 0 else "")
+
+
+def mark_differences(shown, head, first):
+    """Where the pages shown (READ_PAGES) differ from the marks the tiles'
+    groups `head` give: each cell that shows other than expected, by its
+    tile number as the page numbers it, and each page shown or missing
+    that should not be."""
+    expected = expected_pages(head, first)
+    differences = []
+    seen = set()
+    for section in shown:
+        numbered = re.match(r"Page ([0-9A-F]+) ", section["heading"])
+        if not numbered:
+            differences.append(f"a page is headed {section['heading']!r}")
+            continue
+        page = int(numbered.group(1), 16)
+        seen.add(page)
+        if page not in expected:
+            differences.append(f"page {page:X} is shown, which holds none of the file's tiles")
+            continue
+        for i, (want, got) in enumerate(zip(expected[page][0], section["cells"])):
+            if want != got:
+                differences.append(f"tile {hex_of(page * 256 + i)}: expected {cell_meaning(want)}, "
+                                   f"found {cell_meaning(got)}")
+    differences += [f"page {page:X} is not shown" for page in expected if page not in seen]
+    return differences
+
+
+# The rows of the list of groups drawn so far: each group's number, the
+# head's number on its button and the list of its duplicates.
+READ_GROUP_LIST = """
+return [...document.querySelectorAll("#grouplist button[data-g]")].map(
+  (button) => [Number(button.dataset.g), button.textContent, button.nextElementSibling.textContent]);
+"""
+
+
+def group_list_differences(rows, groups, first):
+    """Where the rows of the list of groups (READ_GROUP_LIST) differ from
+    the tiles' `groups`, taken in the order of their heads."""
+    heads = sorted(groups)
+    differences = []
+    for g, head_number, duplicates in rows:
+        if g >= len(heads):
+            differences.append(f"row {g + 1} lists {head_number} | {duplicates}, but there are {len(heads)} groups")
+            continue
+        want_head = hex_of(first + heads[g])
+        want_duplicates = ", ".join(hex_of(first + t) for t in groups[heads[g]][1:])
+        if (head_number, duplicates) != (want_head, want_duplicates):
+            differences.append(f"row {g + 1}: expected {want_head} | {want_duplicates}, "
+                               f"found {head_number} | {duplicates}")
+    return differences
+
+
 def framed_tiles(shown, first):
     tiles = set()
     for section in shown:
@@ -304,6 +384,12 @@ def median_run_time(tool, case, folder, page_map, runs):
     return statistics.median(times)
 
 
+def save_screenshot(driver, screenshots, case):
+    os.makedirs(screenshots, exist_ok=True)
+    driver.execute_script("window.scrollTo(0, 0)")
+    driver.save_screenshot(os.path.join(screenshots, case.name + ".png"))
+
+
 def check_case(driver, tool, case, screenshots, time_runs):
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -329,18 +415,19 @@ def check_case(driver, tool, case, screenshots, time_runs):
         size = os.path.getsize(page_path)
         failures.check(size <= FILE_BYTES_PER_TILE * count + FILE_BYTES_BEYOND,
                        f"the page map has {size} bytes for {count} tiles")
-        if case.budgets:
+        if case.timed:
             print(f"{case.name}: page map of {size} bytes, {size / count:.2f} bytes a tile")
 
         url = "file://" + urllib.parse.quote(page_path)
         drawn_ms = []
-        for _ in range(3 if case.budgets else 1):
+        for _ in range(3 if case.timed else 1):
             driver.get("about:blank")
             driver.get(url)
             drawn_ms.append(driver.execute_async_script(WAIT_DRAWN))
-        if case.budgets:
+        if case.timed:
             print(f"{case.name}: drawn {', '.join(f'{ms:.0f}' for ms in drawn_ms)} ms after loading began")
-            failures.check(min(drawn_ms) <= DRAWN_WITHIN_MS, f"drawn only {min(drawn_ms):.0f} ms after loading")
+            failures.check(min(drawn_ms) <= SLOWEST_DRAWN_MS, f"drawn only {min(drawn_ms):.0f} ms after loading, "
+                                                              f"over {SLOWEST_DRAWN_MS} ms")
 
         # The path as typed, as text.
         failures.check(driver.find_element(By.ID, "path").text == case.file_name,
@@ -348,20 +435,32 @@ def check_case(driver, tool, case, screenshots, time_runs):
         failures.check(driver.title == "Page map of " + case.file_name, f"the title is {driver.title!r}")
         failures.check(not driver.find_elements(By.CSS_SELECTOR, "header b"), "the path made an element")
 
-        # Every page, its labels, counts and marks.
+        # Every page, its labels, counts and marks; where the marks differ
+        # from the tiles' groups, which tiles, and nothing more is checked:
+        # what follows finds tiles by their groups.
         shown = driver.execute_script(READ_PAGES)
         pages = expected_pages(head, first)
         failures.check(len(shown) == len(pages), f"{len(shown)} pages shown, {len(pages)} expected")
         for section, (page, (cells, duplicates, in_file)) in zip(shown, pages.items()):
-            failures.check(section["heading"] == f"Page {hex_of(page)} tiles {hex_of(page * 256)}\u2013"
-                           f"{hex_of(page * 256 + 255)}", f"page {page:X} is headed {section['heading']!r}")
-            failures.check(section["count"] == f"{duplicates} of its {in_file} tiles duplicate an earlier tile.",
-                           f"page {page:X} says {section['count']!r}")
-            failures.check(section["columns"] == "0123456789ABCDEF" and section["rows"].split() == list(
-                "0123456789ABCDEF"), f"page {page:X} is labelled {section['columns']!r}, {section['rows']!r}")
-            if not failures.check(section["cells"] == cells, f"page {page:X} shows {section['cells']}, "
-                                                             f"expected {cells}"):
+            labelled = [
+                failures.check(section["heading"] == f"Page {hex_of(page)} tiles {hex_of(page * 256)}\u2013"
+                               f"{hex_of(page * 256 + 255)}", f"page {page:X} is headed {section['heading']!r}"),
+                failures.check(section["count"] == f"{duplicates} of its {in_file} tiles duplicate an earlier tile.",
+                               f"page {page:X} says {section['count']!r}"),
+                failures.check(section["columns"] == "0123456789ABCDEF" and section["rows"].split() == list(
+                    "0123456789ABCDEF"), f"page {page:X} is labelled {section['columns']!r}, {section['rows']!r}")]
+            if not all(labelled):
                 break
+        differences = mark_differences(shown, head, first)
+        if not failures.check(not differences, f"the pages differ from the tiles' groups in {len(differences)} "
+                                               f"places: {summarised(differences)}"):
+            save_screenshot(driver, screenshots, case)
+            return failures.messages
+
+        # The list of groups, as far as it is drawn: each head and its duplicates.
+        differences = group_list_differences(driver.execute_script(READ_GROUP_LIST), groups, first)
+        failures.check(not differences, f"the list of groups differs from the tiles' groups in {len(differences)} "
+                                        f"rows: {summarised(differences)}")
 
         # Pointing at a duplicate shows its number and its group.
         largest = max(groups.values(), key=len)
@@ -377,9 +476,10 @@ def check_case(driver, tool, case, screenshots, time_runs):
 
         # Clicking it highlights its group, and only that, on every page.
         took = driver.execute_async_script(CLICK_AND_TIME, canvas, x, y)
-        if case.budgets:
+        if case.timed:
             print(f"{case.name}: a group of {len(largest)} highlighted {took:.1f} ms after the click")
-            failures.check(took <= HIGHLIGHTED_WITHIN_MS, f"highlighted only {took:.0f} ms after the click")
+            failures.check(took <= SLOWEST_HIGHLIGHT_MS, f"highlighted only {took:.0f} ms after the click, "
+                                                         f"over {SLOWEST_HIGHLIGHT_MS} ms")
         highlighted = framed_tiles(driver.execute_script(READ_PAGES), first)
         failures.check(highlighted == set(largest),
                        f"a click on {hex_of(first + duplicate)} highlights {sorted(highlighted)}, not {largest}")
@@ -400,6 +500,8 @@ def check_case(driver, tool, case, screenshots, time_runs):
         heads = sorted(groups)
         chosen = heads[min(len(heads) - 1, 100)]
         buttons = driver.find_elements(By.CSS_SELECTOR, "#grouplist button")
+        if not failures.check(buttons, "the list of groups shows no group"):
+            return failures.messages
         failures.check(buttons[0].text == hex_of(first + heads[0]), f"the list begins with {buttons[0].text}")
         listed = driver.find_element(By.CSS_SELECTOR, "#grouplist li li span").text
         failures.check(listed == ", ".join(hex_of(first + t) for t in groups[heads[0]][1:]),
@@ -419,11 +521,9 @@ def check_case(driver, tool, case, screenshots, time_runs):
         errors = [entry for entry in driver.get_log("browser") if entry["level"] in ("SEVERE", "WARNING")]
         failures.check(not errors, f"the console logged {errors}")
 
-        os.makedirs(screenshots, exist_ok=True)
-        driver.execute_script("window.scrollTo(0, 0)")
-        driver.save_screenshot(os.path.join(screenshots, case.name + ".png"))
+        save_screenshot(driver, screenshots, case)
 
-        if case.budgets and time_runs:
+        if case.timed and time_runs:
             with_map = without_map = 0.0
             ratios = []
             for _ in range(3):
@@ -432,8 +532,9 @@ def check_case(driver, tool, case, screenshots, time_runs):
                 ratios.append(with_map / without_map)
             print(f"{case.name}: a whole run takes {with_map * 1000:.2f} ms with the page map, "
                   f"{without_map * 1000:.2f} ms without (ratios {', '.join(f'{r:.2f}' for r in ratios)})")
-            failures.check(min(ratios) <= RUN_TIME_FACTOR, f"a run with the page map takes {min(ratios):.2f} times "
-                                                           f"as long as one without")
+            failures.check(min(ratios) <= SLOWEST_RUN_TIME_FACTOR, f"a run with the page map takes {min(ratios):.2f} "
+                                                                   f"times as long as one without, over "
+                                                                   f"{SLOWEST_RUN_TIME_FACTOR:g}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     return failures.messages

@@ -1,0 +1,49 @@
+#pragma once
+
+// The names that the page map's HTML, written in C++ (page_map_text.cpp),
+// shares with its style sheet (page_map.css) and script (page_map.js):
+// element ids, a class, the keys of data- attributes and the kinds of the
+// legend's cells. Each is named once, here.
+//
+// The C++ uses the constants. In the .css and .js files each name is
+// written as its constant's name between @ signs (`getElementById("@TILES_ID@")`);
+// the build (embed_page_map.cmake) puts the value in its place, so that the
+// page carries the plain name. That step reads the definitions below from
+// this file as text, each on one line of the form
+//     inline constexpr std::string_view NAME = "value";
+// with a value of letters, digits, - and _ only, and stops the build at a
+// placeholder that names none of them.
+//
+// A data- attribute is named by its key, one lower-case word, so that
+// `data-KEY` in the HTML and `dataset.KEY` in the script are the same.
+
+#include <string_view>
+
+namespace tilesift {
+
+// Element ids.
+inline constexpr std::string_view TILES_ID = "tiles";           // the tiles' text (page_map_data.h)
+inline constexpr std::string_view PAGES_ID = "pages";           // where the script puts the pages
+inline constexpr std::string_view GROUPS_ID = "groups";         // the box of the list of groups
+inline constexpr std::string_view GROUP_LIST_ID = "grouplist";  // the list of groups itself
+inline constexpr std::string_view DETAILS_ID = "details";       // what pointing at a tile shows
+
+// The legend's list.
+inline constexpr std::string_view LEGEND_CLASS = "legend";
+
+// Keys of data- attributes: the <body>'s first tile number and tile count,
+// the #tiles element's two sets of digits, each legend cell's kind.
+inline constexpr std::string_view FIRST_TILE_KEY = "first";
+inline constexpr std::string_view TILE_COUNT_KEY = "count";
+inline constexpr std::string_view LAST_DIGITS_KEY = "last";
+inline constexpr std::string_view MORE_DIGITS_KEY = "more";
+inline constexpr std::string_view KIND_KEY = "kind";
+
+// The kinds of the legend's cells, each drawn as the pages draw such a tile.
+inline constexpr std::string_view PLAIN_KIND = "plain";
+inline constexpr std::string_view HEAD_KIND = "head";
+inline constexpr std::string_view DUPLICATE_KIND = "duplicate";
+inline constexpr std::string_view CHOSEN_KIND = "chosen";
+inline constexpr std::string_view ABSENT_KIND = "absent";
+
+}  // namespace tilesift
