@@ -20,6 +20,8 @@
 namespace tilesift {
 namespace {
 
+using test::Map16Tile;
+
 using test::PrintTo;
 
 // The tiles' text read back as page_map_data.h describes it: one number a
