@@ -9,6 +9,7 @@
 #include "common/control_groups.h"
 #include "common/file.h"
 #include "common/fresh_mapping.h"
+#include "common/system_io.h"
 
 namespace tilesift {
 
@@ -23,9 +24,8 @@ std::string smallFile(const std::string& name) {
         return text;
     }
     char bytes[4096];
-    ssize_t count;
-    while ((count = read(static_cast<int>(file.native()), bytes, sizeof bytes)) > 0) {
-        text.append(bytes, static_cast<std::size_t>(count));
+    while (const std::size_t count = readSome(static_cast<int>(file.native()), bytes, sizeof bytes)) {
+        text.append(bytes, count);
     }
     return text;
 }
