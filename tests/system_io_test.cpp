@@ -63,13 +63,19 @@ public:
     Pipe() { EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0); }
     ~Pipe() {
         close(ends_[0]);
-        close(ends_[1]);
+        closeWriteEnd();
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
 
     int readEnd() const { return ends_[0]; }
     int writeEnd() const { return ends_[1]; }
+    void closeWriteEnd() {
+        if (ends_[1] >= 0) {
+            close(ends_[1]);
+            ends_[1] = -1;
+        }
+    }
 
 private:
     int ends_[2] = {-1, -1};
@@ -95,7 +101,7 @@ TEST(ReadSome, GoesOnWhenASignalInterruptsIt) {
 
 TEST(WriteAll, GoesOnWhenASignalInterruptsIt) {
     const InterruptingSignal signal;
-    const Pipe pipe;
+    Pipe pipe;
     // Far more than a pipe holds: the write waits for the reader, and is
     // interrupted both before it wrote anything and after it wrote a part.
     std::string text(std::size_t{1} << 20, '\0');
@@ -104,10 +110,10 @@ TEST(WriteAll, GoesOnWhenASignalInterruptsIt) {
     }
     const pthread_t writer = pthread_self();
     std::string received;
-    std::thread reader([&pipe, &received, &text, writer] {
+    std::thread reader([&pipe, &received, writer] {
         interrupt(writer);
         char block[4096];
-        while (received.size() < text.size()) {
+        while (true) {
             const ssize_t got = read(pipe.readEnd(), block, sizeof block);
             if (got <= 0) {
                 break;
@@ -118,6 +124,7 @@ TEST(WriteAll, GoesOnWhenASignalInterruptsIt) {
     errno = EDOM;
     const bool written = writeAll(pipe.writeEnd(), text.data(), text.size());
     const int errnoAfter = errno;
+    pipe.closeWriteEnd();  // the reader's end of the input, however the write went
     reader.join();
     EXPECT_TRUE(written);
     EXPECT_TRUE(received == text) << received.size() << " of " << text.size() << " bytes came through";
