@@ -1,8 +1,8 @@
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
+#include "common/system_io.h"
 #include "console/console_input.h"
 #include "prompt/piped_input.h"
 
@@ -12,15 +12,7 @@ namespace {
 
 // Up to `count` bytes of standard input; 0 at its end or on a read error.
 std::size_t readStandardInput(char* bytes, std::size_t count) {
-    while (true) {
-        const ssize_t got = read(STDIN_FILENO, bytes, count);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            return 0;
-        }
-    }
+    return readSome(STDIN_FILENO, bytes, count);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/characters.h"
 #include "common/wide_text_windows.h"
 #include "console/console_input.h"
+#include "prompt/piped_encoding.h"
 #include "prompt/piped_input.h"
 
 namespace tilesift {
@@ -17,17 +18,10 @@ constexpr DWORD READ_UNITS = 4096;
 
 constexpr wchar_t END_OF_INPUT_KEY = 0x1A;  // Ctrl-Z
 
-// Piped bytes as UTF-8: kept when they already are, otherwise taken in the
-// console's code page (the one a batch file's echo writes in).
+// Piped bytes as UTF-8 (see pipedCodePage).
 std::string utf8FromPiped(std::string_view bytes) {
-    if (isValidUtf8(bytes)) {
-        return std::string(bytes);
-    }
-    UINT codePage = GetConsoleCP();
-    if (codePage == 0) {
-        codePage = GetOEMCP();  // no console: the code page a new one would have
-    }
-    return utf8FromWide(wideFromCodePage(codePage, bytes));
+    const std::optional<unsigned> codePage = pipedCodePage(bytes, GetConsoleCP(), GetOEMCP());
+    return codePage ? utf8FromWide(wideFromCodePage(*codePage, bytes)) : std::string(bytes);
 }
 
 // Text typed into a console window, read as UTF-16 and handed on as UTF-8.

@@ -12,20 +12,6 @@ namespace tilesift {
 
 namespace {
 
-// The length of `text` up to a character that it cuts off at its end.
-std::size_t wholeCharactersLength(std::string_view text) {
-    std::size_t start = text.size();
-    while (start > 0 && !startsCharacter(static_cast<unsigned char>(text[start - 1]))) {
-        --start;
-    }
-    if (start == 0) {
-        return text.size();
-    }
-    const auto lead = static_cast<unsigned char>(text[start - 1]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return text.size() - (start - 1) >= length ? text.size() : start - 1;
-}
-
 // Text for a console window, written as UTF-16, which every console shows
 // whatever its code page; a line break is written as the console's CR LF.
 // The text goes out whenever the stream is flushed.

@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 
 #include "common/ending_signals.h"
+#include "common/system_io.h"
 #include "console/pause.h"
 
 namespace tilesift {
@@ -68,8 +68,7 @@ void readOneKey(int terminal, const termios& saved, std::ostream& out) {
     tcsetattr(terminal, TCSAFLUSH, &raw);
     out << PROMPT << std::flush;
     char key;
-    while (read(terminal, &key, 1) < 0 && errno == EINTR) {
-    }
+    readSome(terminal, &key, 1);
     pauseOn.store(false);
     tcsetattr(terminal, TCSAFLUSH, &saved);
     stopHandlingJobControl();

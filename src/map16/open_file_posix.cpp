@@ -2,9 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 
+#include "common/system_io.h"
 #include "map16/open_file.h"
 #include "map16/read_buffer.h"
 
@@ -21,17 +21,7 @@ public:
     DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
 
 private:
-    std::size_t readSome(char* bytes, std::size_t count) override {
-        while (true) {
-            const ssize_t got = read(file_, bytes, count);
-            if (got >= 0) {
-                return static_cast<std::size_t>(got);
-            }
-            if (errno != EINTR) {
-                return 0;
-            }
-        }
-    }
+    std::size_t readSome(char* bytes, std::size_t count) override { return tilesift::readSome(file_, bytes, count); }
 
     int file_;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/ending_signals.h"
+#include "common/system_io.h"
 #include "output/draft_file.h"
 
 namespace tilesift {
@@ -33,22 +34,6 @@ int descriptor(const File& file) {
     return static_cast<int>(file.native());
 }
 
-bool writeAllAt(int file, const char* bytes, std::size_t size, off_t offset) {
-    while (size > 0) {
-        const ssize_t written = pwrite(file, bytes, size, offset);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-        offset += written;
-    }
-    return true;
-}
-
 // Undoes the draft, then ends the process as the signal would have (see
 // handleEndingSignals).
 extern "C" void undoDraftAndEnd(int signal) {
@@ -56,7 +41,7 @@ extern "C" void undoDraftAndEnd(int signal) {
         case Undo::putBytesBack: {
             const int file = pendingFile.load();
             const std::size_t size = pendingSize.load();
-            if (writeAllAt(file, pendingBytes.load(), size, 0)) {
+            if (writeAll(file, pendingBytes.load(), size, 0)) {
                 static_cast<void>(ftruncate(file, static_cast<off_t>(size)));
             }
             break;
@@ -296,50 +281,36 @@ bool copyContents(const File& from, const File& to, std::uint64_t size) {
     char block[1 << 16];
     for (std::uint64_t done = 0; done < size;) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, size - done));
-        const ssize_t got = pread(descriptor(from), block, wanted, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0 || !writeText(to, std::string_view(block, static_cast<std::size_t>(got)))) {
+        const std::size_t got = readSome(descriptor(from), block, wanted, static_cast<std::int64_t>(done));
+        if (got == 0 || !writeText(to, std::string_view(block, got))) {
             return false;
         }
-        done += static_cast<std::uint64_t>(got);
+        done += got;
     }
     return true;
 }
 
 std::optional<std::uint64_t> writeText(const File& file, std::string_view text) {
-    const std::uint64_t count = text.size();
-    while (!text.empty()) {
-        const ssize_t written = write(descriptor(file), text.data(), text.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return std::nullopt;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
+    if (!writeAll(descriptor(file), text.data(), text.size())) {
+        return std::nullopt;
     }
-    return count;
+    return text.size();
 }
 
 bool readStart(const File& file, char* bytes, std::uint64_t size) {
     for (std::uint64_t done = 0; done < size;) {
-        const ssize_t got =
-            pread(descriptor(file), bytes + done, static_cast<std::size_t>(size - done), static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
+        const std::size_t got = readSome(descriptor(file), bytes + done, static_cast<std::size_t>(size - done),
+                                         static_cast<std::int64_t>(done));
+        if (got == 0) {
             return false;
         }
-        done += static_cast<std::uint64_t>(got);
+        done += got;
     }
     return true;
 }
 
 bool writeAtStart(const File& file, std::string_view bytes) {
-    return writeAllAt(descriptor(file), bytes.data(), bytes.size(), 0);
+    return writeAll(descriptor(file), bytes.data(), bytes.size(), 0);
 }
 
 bool cutTo(const File& file, std::uint64_t size) {
