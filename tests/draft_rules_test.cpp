@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -282,6 +283,51 @@ TEST(WindowsErrors, HeldIsASharingOrLockViolationAndOnReplacingAccessDeniedToo) 
         EXPECT_TRUE(isUnsupportedError(unknown)) << unknown;
     }
     EXPECT_FALSE(isUnsupportedError(ACCESS_DENIED));
+}
+
+// What a failed open says, from the error the system gave.
+struct OpenFailure {
+    std::string name;
+    bool windows;
+    std::uint32_t error;  // an errno value, or a Windows error code
+    OpenError says;
+};
+
+class OpenErrors : public testing::TestWithParam<OpenFailure> {};
+
+TEST_P(OpenErrors, SayWhyAFileDidNotOpen) {
+    const OpenFailure& row = GetParam();
+    EXPECT_EQ(row.windows ? openErrorOfWindows(row.error) : openErrorOfErrno(static_cast<int>(row.error)), row.says);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, OpenErrors,
+                         testing::Values(OpenFailure{"NoSuchFile", false, ENOENT, OpenError::notFound},
+                                         OpenFailure{"NameTaken", false, EEXIST, OpenError::exists},
+                                         OpenFailure{"AccessDenied", false, EACCES, OpenError::refused},
+                                         OpenFailure{"NotPermitted", false, EPERM, OpenError::refused},
+                                         OpenFailure{"NameTooLong", false, ENAMETOOLONG, OpenError::refused},
+                                         OpenFailure{"LinkNotFollowed", false, ELOOP, OpenError::refused},
+                                         OpenFailure{"FifoWithoutReader", false, ENXIO, OpenError::irregular},
+                                         OpenFailure{"Folder", false, EISDIR, OpenError::other},
+                                         OpenFailure{"DiskFull", false, ENOSPC, OpenError::other}),
+                         testing::PrintToStringParamName());
+
+INSTANTIATE_TEST_SUITE_P(Windows, OpenErrors,
+                         testing::Values(OpenFailure{"FileNotFound", true, 2, OpenError::notFound},
+                                         OpenFailure{"FileExists", true, 80, OpenError::exists},
+                                         OpenFailure{"AlreadyExists", true, 183, OpenError::exists},
+                                         OpenFailure{"AccessDenied", true, 5, OpenError::refused},
+                                         OpenFailure{"FileNameTooLong", true, 206, OpenError::refused},
+                                         OpenFailure{"SharingViolation", true, 32, OpenError::held},
+                                         OpenFailure{"LockViolation", true, 33, OpenError::held},
+                                         OpenFailure{"PathNotFound", true, 3, OpenError::other},
+                                         OpenFailure{"InvalidParameter", true, 87, OpenError::other}),
+                         testing::PrintToStringParamName());
+
+TEST(SymlinksProtected, UnlessTheSettingReadsZero) {
+    EXPECT_TRUE(symlinksProtected('1'));
+    EXPECT_TRUE(symlinksProtected(std::nullopt));  // cannot be read: as on most systems
+    EXPECT_FALSE(symlinksProtected('0'));
 }
 
 TEST(UndoOnInterruption, RemovesANameOrPutsBytesBackAndLeavesAFileWithoutANameToTheSystem) {

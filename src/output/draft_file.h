@@ -16,19 +16,6 @@
 
 namespace tilesift {
 
-// Why a file did not open, or was not made.
-enum class OpenError {
-    none,
-    notFound,     // nothing has that name
-    exists,       // something has that name already
-    refused,      // it may not be written, or a link on the way may not be followed
-    irregular,    // what has that name is no regular file: a folder, a FIFO, a device
-    unsupported,  // the file system cannot make such a file (a file without a name)
-    held,         // another program holds it open for now (Windows)
-    moved,        // another file took its name while it was being opened
-    other,
-};
-
 struct Opened {
     File file;
     OpenError error = OpenError::none;

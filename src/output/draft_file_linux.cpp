@@ -55,37 +55,19 @@ extern "C" void undoDraftAndEnd(int signal) {
     raise(signal);
 }
 
-OpenError openError(int error) {
-    switch (error) {
-        case ENOENT:
-            return OpenError::notFound;
-        case EEXIST:
-            return OpenError::exists;
-        case EACCES:
-        case EPERM:
-        case ENAMETOOLONG:
-        case ELOOP:
-            return OpenError::refused;
-        case ENXIO:
-            return OpenError::irregular;
-        default:
-            return OpenError::other;
-    }
-}
-
 FileIdentity identityOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-// fs.protected_symlinks: on, as on most systems, when it cannot be read.
-bool protectsSymlinks() {
+// The first character of fs.protected_symlinks, where it can be read.
+std::optional<char> protectedSymlinksSetting() {
     std::FILE* setting = std::fopen("/proc/sys/fs/protected_symlinks", "re");
     if (setting == nullptr) {
-        return true;
+        return std::nullopt;
     }
     const int value = std::fgetc(setting);
     std::fclose(setting);
-    return value != '0';
+    return value == EOF ? std::nullopt : std::optional<char>(static_cast<char>(value));
 }
 
 // What `name` is, for followLinks.
@@ -105,7 +87,7 @@ std::optional<LinkLook> lookAtLink(const std::filesystem::path& name) {
                   .folderOwner = folder.st_uid,
                   .folderMode = folder.st_mode & 07777U,
                   .user = geteuid(),
-                  .protectedSymlinks = protectsSymlinks()};
+                  .protectedSymlinks = symlinksProtected(protectedSymlinksSetting())};
     std::vector<char> target(static_cast<std::size_t>(status.st_size) + 2);
     const ssize_t length = readlink(name.c_str(), target.data(), target.size());
     if (length < 0 || static_cast<std::size_t>(length) >= target.size()) {
@@ -117,7 +99,7 @@ std::optional<LinkLook> lookAtLink(const std::filesystem::path& name) {
 
 Opened opened(int file) {
     if (file < 0) {
-        return {File(), openError(errno)};
+        return {File(), openErrorOfErrno(errno)};
     }
     return {File(file), OpenError::none};
 }
@@ -143,7 +125,7 @@ ExistingFile openExisting(const std::filesystem::path& name) {
     {
         const File probe(open(existing.finalPath.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!probe.isOpen()) {
-            existing.opened.error = openError(errno);
+            existing.opened.error = openErrorOfErrno(errno);
             return existing;
         }
         if (fstat(descriptor(probe), &status) != 0) {
@@ -163,7 +145,7 @@ ExistingFile openExisting(const std::filesystem::path& name) {
         file = File(open(existing.finalPath.c_str(), O_WRONLY | FLAGS));
     }
     if (!file.isOpen()) {
-        existing.opened.error = openError(errno);
+        existing.opened.error = openErrorOfErrno(errno);
         return existing;
     }
     struct stat now {};

@@ -95,27 +95,9 @@ BOOL WINAPI undoDraft(DWORD) {
     return FALSE;
 }
 
-OpenError openError(DWORD error) {
-    if (isHeldOnOpening(error)) {
-        return OpenError::held;
-    }
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-            return OpenError::notFound;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return OpenError::exists;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_FILENAME_EXCED_RANGE:
-            return OpenError::refused;
-        default:
-            return OpenError::other;
-    }
-}
-
 Opened opened(HANDLE file) {
     if (file == INVALID_HANDLE_VALUE) {
-        return {File(), openError(GetLastError())};
+        return {File(), openErrorOfWindows(GetLastError())};
     }
     return {fileOf(file), OpenError::none};
 }
@@ -217,7 +199,7 @@ ExistingFile openExisting(const std::filesystem::path& name) {
         const File probe = fileOf(CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (!probe.isOpen()) {
-            existing.opened.error = openError(GetLastError());
+            existing.opened.error = openErrorOfWindows(GetLastError());
             return existing;
         }
         existing.identity = identityOf(handleOf(probe), information);
@@ -241,7 +223,7 @@ ExistingFile openExisting(const std::filesystem::path& name) {
                                   nullptr));
     }
     if (!file.isOpen()) {
-        existing.opened.error = openError(GetLastError());
+        existing.opened.error = openErrorOfWindows(GetLastError());
         return existing;
     }
     BY_HANDLE_FILE_INFORMATION opened{};

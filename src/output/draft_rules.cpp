@@ -1,6 +1,7 @@
 #include "output/draft_rules.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <string_view>
 
 namespace tilesift {
@@ -45,11 +46,15 @@ constexpr std::uint64_t WRITING_OVERHEAD = std::uint64_t{1} << 20;
 // Windows' error codes (winerror.h), here so that the rules can be tested
 // on any system.
 constexpr std::uint32_t ERROR_INVALID_FUNCTION_CODE = 1;
+constexpr std::uint32_t ERROR_FILE_NOT_FOUND_CODE = 2;
 constexpr std::uint32_t ERROR_ACCESS_DENIED_CODE = 5;
 constexpr std::uint32_t ERROR_SHARING_VIOLATION_CODE = 32;
 constexpr std::uint32_t ERROR_LOCK_VIOLATION_CODE = 33;
 constexpr std::uint32_t ERROR_NOT_SUPPORTED_CODE = 50;
+constexpr std::uint32_t ERROR_FILE_EXISTS_CODE = 80;
 constexpr std::uint32_t ERROR_INVALID_PARAMETER_CODE = 87;
+constexpr std::uint32_t ERROR_ALREADY_EXISTS_CODE = 183;
+constexpr std::uint32_t ERROR_FILENAME_EXCED_RANGE_CODE = 206;
 constexpr std::uint32_t ERROR_UNABLE_TO_REMOVE_REPLACED_CODE = 1175;
 
 }  // namespace
@@ -72,6 +77,10 @@ bool isDraftNameOf(const NativeName& name, const NativeName& fileName) {
     }
     const auto digits = name.begin() + static_cast<std::ptrdiff_t>(start.size());
     return std::all_of(digits, digits + DRAFT_DIGITS, isLowerHexDigit);
+}
+
+bool symlinksProtected(std::optional<char> setting) {
+    return setting != '0';
 }
 
 bool systemFollowsLink(const LinkFacts& link) {
@@ -138,6 +147,42 @@ bool isHeldOnReplacing(std::uint32_t windowsError) {
 bool isUnsupportedError(std::uint32_t windowsError) {
     return windowsError == ERROR_INVALID_PARAMETER_CODE || windowsError == ERROR_NOT_SUPPORTED_CODE ||
            windowsError == ERROR_INVALID_FUNCTION_CODE;
+}
+
+OpenError openErrorOfErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return OpenError::notFound;
+        case EEXIST:
+            return OpenError::exists;
+        case EACCES:
+        case EPERM:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return OpenError::refused;
+        case ENXIO:
+            return OpenError::irregular;
+        default:
+            return OpenError::other;
+    }
+}
+
+OpenError openErrorOfWindows(std::uint32_t windowsError) {
+    if (isHeldOnOpening(windowsError)) {
+        return OpenError::held;
+    }
+    switch (windowsError) {
+        case ERROR_FILE_NOT_FOUND_CODE:
+            return OpenError::notFound;
+        case ERROR_FILE_EXISTS_CODE:
+        case ERROR_ALREADY_EXISTS_CODE:
+            return OpenError::exists;
+        case ERROR_ACCESS_DENIED_CODE:
+        case ERROR_FILENAME_EXCED_RANGE_CODE:
+            return OpenError::refused;
+        default:
+            return OpenError::other;
+    }
 }
 
 Undo undoOnInterruption(DraftStage stage) {

@@ -48,6 +48,11 @@ struct LinkFacts {
     bool protectedSymlinks = true;  // fs.protected_symlinks; on where it cannot be read
 };
 
+// Whether fs.protected_symlinks is on, given the first character of its
+// setting (nullopt where it cannot be read): on unless it reads 0, as on
+// most systems.
+bool symlinksProtected(std::optional<char> setting);
+
 // Whether the system follows such a link for this process. With
 // fs.protected_symlinks on, it does not when the link sits in a sticky
 // folder that anyone may write to and is owned neither by the process's
@@ -175,6 +180,29 @@ bool isHeldOnReplacing(std::uint32_t windowsError);
 // known (ERROR_INVALID_PARAMETER, ERROR_NOT_SUPPORTED, ERROR_INVALID_FUNCTION),
 // so that the older call is to be used.
 bool isUnsupportedError(std::uint32_t windowsError);
+
+// ---------------------------------------------------------------------------
+// Errors.
+
+// Why a file did not open, or was not made.
+enum class OpenError {
+    none,
+    notFound,     // nothing has that name
+    exists,       // something has that name already
+    refused,      // it may not be written, or a link on the way may not be followed
+    irregular,    // what has that name is no regular file: a folder, a FIFO, a device
+    unsupported,  // the file system cannot make such a file (a file without a name)
+    held,         // another program holds it open for now (Windows)
+    moved,        // another file took its name while it was being opened
+    other,
+};
+
+// What the error number of a failed open or create on Linux says.
+OpenError openErrorOfErrno(int error);
+
+// What a Windows error code from a failed open or create says (a file held
+// by another program, see isHeldOnOpening, is `held`).
+OpenError openErrorOfWindows(std::uint32_t windowsError);
 
 // ---------------------------------------------------------------------------
 // Interruptions.
