@@ -51,5 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         LongPathCase{"ServerWithoutShare", R"(\\server)", R"(\\server)"}, LongPathCase{"Empty", "", ""}),
     testing::PrintToStringParamName());
 
+// MAX_PATH (260) UTF-16 units and more need the extended-length form.
+TEST(NeedsExtendedLength, FromMaxPathUnitsOn) {
+    EXPECT_FALSE(needsExtendedLength(0));
+    EXPECT_FALSE(needsExtendedLength(259));
+    EXPECT_TRUE(needsExtendedLength(260));
+    EXPECT_TRUE(needsExtendedLength(32767));
+}
+
 }  // namespace
 }  // namespace tilesift

@@ -6,8 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "named_cases.h"
+
 namespace tilesift {
 namespace {
+
+using test::PrintTo;  // each case below prints as its name
 
 TEST(ReplaceTail, WritesTheSuffixOverTheLastCharacters) {
     struct Case {
@@ -85,6 +89,41 @@ TEST(DerivedPaths, ReplaceTheLastCharactersOfPathsLongEnough) {
             << c.map16;
     }
 }
+
+struct FileNameCase {
+    std::string name;
+    std::string path;
+    std::string separators;
+    std::string fileName;
+};
+
+class FileNameOf : public testing::TestWithParam<FileNameCase> {};
+
+TEST_P(FileNameOf, FollowsTheLastSeparator) {
+    EXPECT_EQ(fileNameOf(GetParam().path, GetParam().separators), GetParam().fileName);
+}
+
+// With the separators of POSIX ("/") and of Windows ("\\", "/" and the
+// colon of a drive).
+INSTANTIATE_TEST_SUITE_P(
+    Paths, FileNameOf,
+    testing::Values(FileNameCase{"PosixFolders", "/home/ann/maps/page1.bin", "/", "page1.bin"},
+                    FileNameCase{"PosixNoFolder", "page1.bin", "/", "page1.bin"},
+                    FileNameCase{"PosixTrailingSeparator", "maps/", "/", ""},
+                    FileNameCase{"PosixBackslashIsInTheName", "maps/a\\page1.bin", "/", "a\\page1.bin"},
+                    FileNameCase{"PosixColonIsInTheName", "C:page1.bin", "/", "C:page1.bin"},
+                    FileNameCase{"PosixEmpty", "", "/", ""},
+                    FileNameCase{"WindowsBackslashes", "C:\\maps\\page1.bin", "\\/:", "page1.bin"},
+                    FileNameCase{"WindowsSlashes", "C:/maps/page1.bin", "\\/:", "page1.bin"},
+                    FileNameCase{"WindowsSlashLast", "maps\\sub/page1.bin", "\\/:", "page1.bin"},
+                    FileNameCase{"WindowsBackslashLast", "maps/sub\\page1.bin", "\\/:", "page1.bin"},
+                    FileNameCase{"WindowsDriveRelative", "C:page1.bin", "\\/:", "page1.bin"},
+                    FileNameCase{"WindowsNetwork", "\\\\server\\share\\page1.bin", "\\/:", "page1.bin"},
+                    FileNameCase{"WindowsNoFolder", "page1.bin", "\\/:", "page1.bin"},
+                    FileNameCase{"WindowsTrailingSeparator", "C:\\maps\\", "\\/:", ""},
+                    FileNameCase{"WindowsOutsideAscii", "C:\\J\xC3\xBCrgen\\\xE3\x83\xA6.bin",
+                                 "\\/:", "\xE3\x83\xA6.bin"}),
+    testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/wide_text_windows.h"
 #include "console/console_input.h"
+#include "prompt/console_units.h"
 #include "prompt/piped_encoding.h"
 #include "prompt/piped_input.h"
 
@@ -15,8 +17,6 @@ namespace tilesift {
 namespace {
 
 constexpr DWORD READ_UNITS = 4096;
-
-constexpr wchar_t END_OF_INPUT_KEY = 0x1A;  // Ctrl-Z
 
 // Piped bytes as UTF-8 (see pipedCodePage).
 std::string utf8FromPiped(std::string_view bytes) {
@@ -44,28 +44,17 @@ private:
     void readLine() {
         wchar_t units[READ_UNITS];
         DWORD count = 0;
-        if (!ReadConsoleW(console_, units, READ_UNITS, &count, nullptr) || count == 0) {
-            ended_ = true;
-        }
-        std::wstring wide = pendingHalf_ + std::wstring(units, count);
-        pendingHalf_.clear();
-        // Ctrl-Z ends the input, as it does for console programs there.
-        if (const std::size_t end = wide.find(END_OF_INPUT_KEY); end != std::wstring::npos) {
-            wide.resize(end);
-            ended_ = true;
-        }
-        // A character outside the Basic Multilingual Plane may be split between two reads.
-        if (!ended_ && !wide.empty() && IS_HIGH_SURROGATE(wide.back())) {
-            pendingHalf_ = wide.back();
-            wide.pop_back();
-        }
-        text_ = utf8FromWide(wide);
+        const bool readEnded = !ReadConsoleW(console_, units, READ_UNITS, &count, nullptr) || count == 0;
+        ConsoleUnits read = consoleUnits(held_, std::u16string(units, units + count), readEnded);
+        held_ = std::move(read.held);
+        ended_ = read.ended;
+        text_ = utf8FromWide(std::wstring(read.handedOn.begin(), read.handedOn.end()));
         setg(text_.data(), text_.data(), text_.data() + text_.size());
     }
 
     HANDLE console_;
     std::string text_;
-    std::wstring pendingHalf_;
+    std::u16string held_;
     bool ended_ = false;
 };
 

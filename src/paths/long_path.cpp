@@ -7,6 +7,8 @@ namespace tilesift {
 
 namespace {
 
+constexpr std::size_t MAX_PATH_UNITS = 260;  // MAX_PATH
+
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
 }
@@ -72,6 +74,10 @@ std::string extendedLengthPath(std::string_view path) {
         rest.remove_prefix(end < rest.size() ? end + 1 : end);
     }
     return joined(prefix + '\\', components(rest));
+}
+
+bool needsExtendedLength(std::size_t fullPathUnits) {
+    return fullPathUnits >= MAX_PATH_UNITS;
 }
 
 }  // namespace tilesift

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,9 @@ namespace tilesift {
 // (relative, "C:page1.bin", "\maps\page1.bin") and one in a device form
 // already ("\\?\...", "\\.\...") come back as they are.
 std::string extendedLengthPath(std::string_view path);
+
+// Whether a full path of `fullPathUnits` UTF-16 units opens only in its
+// extended-length form: one of MAX_PATH (260) units or more.
+bool needsExtendedLength(std::size_t fullPathUnits);
 
 }  // namespace tilesift

@@ -8,6 +8,15 @@ bool exceedsPathLimits(std::string_view path) {
     return path.size() > MAX_PATH_BYTES || characterCount(path) > MAX_PATH_LENGTH;
 }
 
+std::string_view fileNameOf(std::string_view path, std::string_view separators) {
+    const std::size_t separator = path.find_last_of(separators);
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    return fileNameOf(path, pathSeparators());
+}
+
 std::string replaceTail(std::string_view path, std::size_t count, std::string_view suffix) {
     std::string result(withoutLastCharacters(path, count));
     result += suffix;

@@ -28,9 +28,18 @@ bool exceedsPathLimits(std::string_view path);
 // paths_windows.cpp).
 std::filesystem::path filePath(std::string_view entered);
 
+// The characters that end a folder in a path on this platform: "/"; on
+// Windows also "\\" and the colon of a drive, as in "C:page1.bin"
+// (paths_posix.cpp, paths_windows.cpp).
+std::string_view pathSeparators();
+
 // The file's own name at the end of `path`: what follows its last
-// separator ("/"; on Windows also "\\" and the colon of a drive, as in
-// "C:page1.bin") (paths_posix.cpp, paths_windows.cpp).
+// separator, any of the characters in `separators`; the whole path when it
+// holds none.
+std::string_view fileNameOf(std::string_view path, std::string_view separators);
+
+// The file's own name at the end of `path`, by this platform's separators
+// (pathSeparators).
 std::string_view fileNameOf(std::string_view path);
 
 // The path without its last `count` characters, followed by `suffix`.

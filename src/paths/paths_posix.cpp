@@ -6,9 +6,8 @@ std::filesystem::path filePath(std::string_view entered) {
     return std::filesystem::path(std::u8string(entered.begin(), entered.end()));
 }
 
-std::string_view fileNameOf(std::string_view path) {
-    const std::size_t separator = path.rfind('/');
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+std::string_view pathSeparators() {
+    return "/";
 }
 
 }  // namespace tilesift

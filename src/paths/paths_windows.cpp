@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <system_error>
 
 #include "paths/long_path.h"
@@ -15,24 +13,23 @@ std::filesystem::path fromUtf8(std::string_view text) {
 
 }  // namespace
 
-// A path of MAX_PATH characters or more opens only in its extended-length
-// form, unless the registry allows long paths. That form skips the system's
+// A long path opens only in its extended-length form (needsExtendedLength),
+// unless the registry allows long paths. That form skips the system's
 // clean-up of a path (separators, "." and "..", trailing dots and spaces),
 // so the system makes the full path first.
 std::filesystem::path filePath(std::string_view entered) {
     const std::filesystem::path path = fromUtf8(entered);
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error);
-    if (error || full.native().size() < MAX_PATH) {
+    if (error || !needsExtendedLength(full.native().size())) {
         return path;
     }
     const std::u8string text = full.u8string();
     return fromUtf8(extendedLengthPath(std::string(text.begin(), text.end())));
 }
 
-std::string_view fileNameOf(std::string_view path) {
-    const std::size_t separator = path.find_last_of("\\/:");
-    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+std::string_view pathSeparators() {
+    return "\\/:";
 }
 
 }  // namespace tilesift
