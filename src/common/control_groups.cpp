@@ -68,8 +68,9 @@ std::optional<std::uint64_t> roomInGroups(const MemoryGroup& group, const ReadSy
                 keepLeast(least, *limit > *used ? *limit - *used : 0);
             }
         }
+        // Up one level; the walk ends once above the top.
         const std::size_t slash = folder.rfind('/');
-        if (slash == std::string::npos || folder.size() == group.top.size()) {
+        if (slash == std::string::npos) {
             break;
         }
         folder.resize(slash);
