@@ -81,8 +81,9 @@ Analysis analyse(const test::ServedFiles& files, SearchFunction search, const An
         return outputStep(Output::report, answers.report);
     };
     parts.writePageMap = [&analysis, answers](std::string_view map16Path, const DuplicateSearch& found,
-                                              std::span<const FileIdentity> inputs,
-                                              std::optional<TileNumber> firstTile) {
+                                              const Map16Tiles& /*tiles*/, std::span<const FileIdentity> inputs,
+                                              const PageMapOptions& pageMapOptions) {
+        const std::optional<TileNumber> firstTile = pageMapOptions.firstTile;
         std::ostringstream text;
         writeReportText(text, map16Path, found);
         analysis.pageMapAsked = true;

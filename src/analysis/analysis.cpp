@@ -60,6 +60,9 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
     if (companion.file) {
         inputs.push_back(companion.file->identity);
     }
+    if (options.dumps) {
+        inputs.insert(inputs.end(), options.dumps->files.begin(), options.dumps->files.end());
+    }
     const Expected<Done> report = parts.writeReport(map16Path, *search, inputs, options.firstTile);
     if (!report) {
         return report.ending();
@@ -72,7 +75,9 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
     if (memoryLeft && pageMapMemory(map16->tileCount) > *memoryLeft) {
         return OutputResult{Output::pageMap, OutputWriting::notWritten};
     }
-    const Expected<Done> pageMap = parts.writePageMap(map16Path, *search, inputs, options.firstTile);
+    const Expected<Done> pageMap =
+        parts.writePageMap(map16Path, *search, *tiles, inputs,
+                           {.firstTile = options.firstTile, .dumps = options.dumps ? &*options.dumps : nullptr});
     if (!pageMap) {
         return pageMap.ending();
     }

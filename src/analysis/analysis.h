@@ -7,6 +7,7 @@
 
 #include "analysis/outcome.h"
 #include "common/allocate.h"
+#include "dumps/dumps.h"
 #include "map16/map16.h"
 #include "pagemap/page_map_file.h"
 #include "report/report_file.h"
@@ -44,6 +45,9 @@ struct AnalysisOptions {
     // pass the largest tile number is refused as not in the right format.
     std::optional<TileNumber> firstTile;
     bool pageMap = false;  // a page map after the report
+    // The video memory and colours that the page map draws each tile's
+    // picture from, when given; inputs like the Map16 file.
+    std::optional<Dumps> dumps = std::nullopt;
 };
 
 // The whole analysis of the Map16 file at the entered path `map16Path`:

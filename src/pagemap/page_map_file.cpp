@@ -8,11 +8,11 @@
 
 namespace tilesift {
 
-Expected<Done> writePageMap(std::string_view map16Path, const DuplicateSearch& search,
-                            std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile) {
+Expected<Done> writePageMap(std::string_view map16Path, const DuplicateSearch& search, const Map16Tiles& tiles,
+                            std::span<const FileIdentity> inputs, const PageMapOptions& options) {
     try {
         return outputStep(Output::pageMap, writeOutputFile(pageMapPaths(map16Path), inputs, [&](std::ostream& page) {
-                              writePageMapText(page, map16Path, search, firstTile);
+                              writePageMapText(page, map16Path, search, tiles, options);
                           }));
     } catch (const std::bad_alloc&) {
         // The report is in place: only the page map is lost, its draft

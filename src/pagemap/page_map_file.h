@@ -8,6 +8,7 @@
 #include "analysis/outcome.h"
 #include "common/file_identity.h"
 #include "map16/tiles.h"
+#include "pagemap/page_map_text.h"
 #include "search/search.h"
 
 namespace tilesift {
@@ -18,12 +19,12 @@ namespace tilesift {
 // the report is written; when it is not written, the analysis ends with the
 // page map's OutputResult: notCreated when nothing can be written there, or
 // notWritten when writing fails or memory runs out.
-Expected<Done> writePageMap(std::string_view map16Path, const DuplicateSearch& search,
-                            std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile);
+Expected<Done> writePageMap(std::string_view map16Path, const DuplicateSearch& search, const Map16Tiles& tiles,
+                            std::span<const FileIdentity> inputs, const PageMapOptions& options);
 
 // How a whole analysis writes its page map: writePageMap, or a stand-in.
 using WritePageMap =
-    std::function<Expected<Done>(std::string_view map16Path, const DuplicateSearch& search,
-                                 std::span<const FileIdentity> inputs, std::optional<TileNumber> firstTile)>;
+    std::function<Expected<Done>(std::string_view map16Path, const DuplicateSearch& search, const Map16Tiles& tiles,
+                                 std::span<const FileIdentity> inputs, const PageMapOptions& options)>;
 
 }  // namespace tilesift

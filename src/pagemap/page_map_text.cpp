@@ -67,8 +67,8 @@ void writeHead(std::ostream& page, std::string_view map16Path, const DuplicateSe
 }  // namespace
 
 void writePageMapText(std::ostream& page, std::string_view map16Path, const DuplicateSearch& search,
-                      std::optional<TileNumber> firstTile) {
-    writeHead(page, map16Path, search, firstTile);
+                      const Map16Tiles& /*tiles*/, const PageMapOptions& options) {
+    writeHead(page, map16Path, search, options.firstTile);
     page << "<script" << idAttribute(TILES_ID) << " type=\"text/plain\"" << dataOpening(LAST_DIGITS_KEY) << LAST_DIGITS
          << "\"" << dataOpening(MORE_DIGITS_KEY) << MORE_DIGITS << "\">";
     writeTileData(page, search.lists);
