@@ -27,6 +27,8 @@ inline constexpr std::string_view PAGES_ID = "pages";           // where the scr
 inline constexpr std::string_view GROUPS_ID = "groups";         // the box of the list of groups
 inline constexpr std::string_view GROUP_LIST_ID = "grouplist";  // the list of groups itself
 inline constexpr std::string_view DETAILS_ID = "details";       // what pointing at a tile shows
+inline constexpr std::string_view PICTURES_ID = "pictures";     // the pictures' data (picture_data.h)
+inline constexpr std::string_view SWITCH_ID = "showpictures";   // the switch between pictures and squares
 
 // The legend's list.
 inline constexpr std::string_view LEGEND_CLASS = "legend";
@@ -38,6 +40,9 @@ inline constexpr std::string_view TILE_COUNT_KEY = "count";
 inline constexpr std::string_view LAST_DIGITS_KEY = "last";
 inline constexpr std::string_view MORE_DIGITS_KEY = "more";
 inline constexpr std::string_view KIND_KEY = "kind";
+// The #pictures element's digits, and its backdrop colour when one was given.
+inline constexpr std::string_view DIGITS_KEY = "digits";
+inline constexpr std::string_view BACKDROP_KEY = "backdrop";
 
 // The kinds of the legend's cells, each drawn as the pages draw such a tile.
 inline constexpr std::string_view PLAIN_KIND = "plain";

@@ -15,4 +15,14 @@ std::string_view pageMapStyle();
 // each ending in a line break.
 std::string_view pageMapScript();
 
+// What a page with pictures adds to the style sheet (page_map_pictures.css),
+// after pageMapStyle: lines each ending in a line break.
+std::string_view pictureStyle();
+
+// The script of a page with pictures: pageMapScript with what draws each
+// tile as the game does, from the #pictures element (picture_data.h), and
+// the switch between pictures and squares. Both are made from page_map.js
+// (embed_page_map.cmake). Lines each ending in a line break.
+std::string_view pictureScript();
+
 }  // namespace tilesift
