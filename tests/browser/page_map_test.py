@@ -10,6 +10,16 @@ at 2^16 tiles (its budgets are bench/page_map.py's to measure); and that
 the page logs no error. Where the page's groups differ from the file's,
 it says at which tiles. A screenshot of each case goes to --screenshots.
 
+The cases with pictures also hand the tool a video memory and colours
+made here (--vram, --cgram) and compare every page, pixel by pixel, with
+each tile as this script draws it from those bytes and the Map16 file's
+words itself: the pictures, their frames and marks, over a backdrop or the
+checkerboard; the switch back to squares, the details' picture, and the
+pages painted as they come into view and before printing. With
+--windows-tool they run with the page of the Windows build under Wine
+instead. The case at 2^16 tiles with pictures, held to the page's speed
+budgets, runs only by hand (--only pictures_2_16).
+
 Exits 77, which CTest counts as a skip, when there is no browser, driver or
 Selenium to run it with, saying which is missing."""
 
@@ -1023,6 +1033,20 @@ def keyboard_differences(driver, check):
     return t, differences
 
 
+def printing_differences(driver, check):
+    """Pages are painted as they come near the view, so that the last is
+    not painted while the first is in view; all of them before printing."""
+    painted = lambda: driver.execute_script(
+        "return [...document.querySelectorAll('#pages section')].map((s) => s.querySelector('.cells canvas') !== null)")
+    driver.execute_script("window.scrollTo(0, 0)")
+    driver.execute_async_script("requestAnimationFrame(() => setTimeout(arguments[0]))")
+    if painted()[-1]:
+        return ["the last page is painted while the first is in view"]
+    driver.print_page()
+    unpainted = [check.first // 256 + p for p, done in enumerate(painted()) if not done]
+    return [f"page {page:X} is not painted for printing" for page in unpainted]
+
+
 def switch_differences(driver, check, head):
     """The switch, checked at first: unchecked, the pages show today's
     coloured squares; checked again, the pictures."""
@@ -1103,6 +1127,8 @@ def check_pictures_everyday(driver, check, case, failures):
         return failures.check(not differences, f"{what} in {len(differences)} places: {summarised(differences)}")
 
     head = check.head
+    if case.keys:
+        expect_none(printing_differences(driver, check), "the pages are painted out of turn")
     expect_none(switch_differences(driver, check, head), "the switch between pictures and squares fails")
     if not expect_none(all_pages_differences(driver, check), "the pages differ from the tiles' pictures"):
         return
