@@ -1056,8 +1056,12 @@ def switch_differences(driver, check, head):
         return ["the switch to pictures is not checked at first"]
     driver.execute_script("arguments[0].scrollIntoView(); arguments[0].click()", switch)
     pages = pages_of(check)
-    if any(read_page(driver, p, PLAIN_CANVAS_SIDE) is None for p in range(len(pages))):
+    plain = [read_page(driver, p, PLAIN_CANVAS_SIDE) for p in range(len(pages))]
+    if None in plain:
         return ["without pictures, some page has no canvas of the plain page map's size"]
+    shown = {pixels.shown for pixels in plain}
+    if shown != {(3 * PLAIN_CANVAS_SIDE, 3 * PLAIN_CANVAS_SIDE)}:
+        return [f"without pictures, the pages show at {sorted(shown)} CSS pixels"]
     differences = [f"without pictures, {d}" for d in mark_differences(driver.execute_script(READ_PAGES), head,
                                                                      check.first)]
     driver.execute_script("arguments[0].scrollIntoView(); arguments[0].click()", switch)
