@@ -123,7 +123,8 @@ def main(tool, picture, pictures=False):
         options.binary_location = "/usr/bin/chromium"
         for argument in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                          "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                         f"--window-size=1400,{1300 if pictures else 1180}", "--hide-scrollbars", f"--user-data-dir={profile}"):
+                         f"--window-size=1400,{1300 if pictures else 1180}", "--hide-scrollbars",
+                         f"--user-data-dir={profile}"):
             options.add_argument(argument)
         driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         try:

@@ -134,7 +134,6 @@ def groups_of(head):
 # draws it from them, decoded here from the bytes alone.
 
 VIDEO_MEMORY_BYTES = 65536
-COLOUR_BYTES = 512
 # Palette row MARKED_ROW is drawn only by two 16 x 16 tiles, one all black
 # and one all white: four times the 8 x 8 tile SOLID_TILES[name][0], whose
 # pixels are all SOLID_TILES[name][1], colour 1 (black) or 2 (white) of that
@@ -758,9 +757,13 @@ const section = document.querySelector(`#pages section[data-p="${p}"]`);
 const start = performance.now();
 section.scrollIntoView({ block: "center" });
 const wait = () => {
-  if (section.querySelector(".cells canvas")) requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
-  else if (performance.now() - start > 5000) done(null);
-  else setTimeout(wait, 1);
+  if (section.querySelector(".cells canvas")) {
+    requestAnimationFrame(() => setTimeout(() => done(performance.now() - start)));
+  } else if (performance.now() - start > 5000) {
+    done(null);
+  } else {
+    setTimeout(wait, 1);
+  }
 };
 wait();
 """
@@ -891,7 +894,9 @@ def cell_differences(pixels, check, t, c, r):
 def grid_differences(pixels):
     lines = [(PITCH * k, i) for k in range(17) for i in range(PICTURE_SIDE)]
     wrong = [(x, y) for x, y in lines + [(y, x) for x, y in lines] if pixels.at(x, y) != LINE]
-    return [f"{len(wrong)} pixels of the grid's lines are not {rgb_text(LINE)}, the first at {wrong[0]}"] if wrong else []
+    if not wrong:
+        return []
+    return [f"{len(wrong)} pixels of the grid's lines are not {rgb_text(LINE)}, the first at {wrong[0]}"]
 
 
 def page_differences(pixels, check, page):
@@ -1149,7 +1154,8 @@ def check_pictures_everyday(driver, check, case, failures):
         if expect_none(differences, "the keyboard's tile shows"):
             driver.switch_to.active_element.send_keys(Keys.ENTER)
             check.chosen = set(groups.get(head[t], [])) if head[t] is not None else set()
-            expect_none(all_pages_differences(driver, check), f"after Enter on {hex_of(check.first + t)}, the pages show")
+            expect_none(all_pages_differences(driver, check),
+                        f"after Enter on {hex_of(check.first + t)}, the pages show")
 
     click_tile(driver, check, largest[-1])
     check.chosen = set(largest)
