@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ios>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "paths/paths.h"
