@@ -1446,12 +1446,17 @@ INSTANTIATE_TEST_SUITE_P(
                "tilesift " TILESIFT_VERSION "\n", "", "exit status 0")),
     testing::PrintToStringParamName());
 
-// Two runs with the dumps read: each path with duplicates gets its page map.
+// Runs with the dumps read: each path with duplicates gets its page map.
+// Such a page map carries the video memory that it draws from, more than
+// the everyday limit on what a run writes.
+constexpr RunLimits WITH_PICTURES{.failingWritesBeyond = 4 * RUNAWAY_OUTPUT};
+
 INSTANTIATE_TEST_SUITE_P(
     DumpsRead, ToolRun,
     testing::Values(RunCase{.name = "TurnThePageMapOn",
                             .makeFiles = TILES_AND_DUMPS,
                             .arguments = {"--vram", "vram.bin", "--cgram", "cgram.bin", "tiles.bin"},
+                            .limits = WITH_PICTURES,
                             .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
                             .pageMaps = {{"tiles.html", "tiles.bin"}}},
@@ -1459,6 +1464,7 @@ INSTANTIATE_TEST_SUITE_P(
                             .makeFiles = TILES_AND_DUMPS,
                             .arguments = {"--backdrop", "#102030", "--cgram=cgram.bin", "--page-map", "--vram=vram.bin",
                                           "--backdrop=$5B9F", "tiles.bin"},
+                            .limits = WITH_PICTURES,
                             .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
                             .pageMaps = {{"tiles.html", "tiles.bin"}}},
@@ -1467,6 +1473,7 @@ INSTANTIATE_TEST_SUITE_P(
                             .makeFiles = TILES_AND_DUMPS,
                             .arguments = {"--vram", "missing.bin", "--cgram=missing.bin", "--vram", "vram.bin",
                                           "--cgram", "cgram.bin", "tiles.bin"},
+                            .limits = WITH_PICTURES,
                             .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
                             .pageMaps = {{"tiles.html", "tiles.bin"}}},
@@ -1478,6 +1485,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                      {"vram.bin", VIDEO_MEMORY_DUMP},
                                                      {"cgram.bin", COLOUR_DUMP}}},
                         .arguments = {"--vram", "vram.bin", "--cgram", "cgram.bin", "a.bin", "empty.bin", "b.bin"},
+                        .limits = WITH_PICTURES,
                         .console = BANNER + typedPath("a.bin") + REPORTED + PAGE_MAP_CREATED + "\n" +
                                    typedPath("empty.bin") + G_NOT_FOUND + READ_AND_SEARCH + NO_DUPLICATES + "\n" +
                                    typedPath("b.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
@@ -1487,6 +1495,7 @@ INSTANTIATE_TEST_SUITE_P(
                             .makeFiles = TILES_AND_DUMPS,
                             .arguments = {"--vram", "vram.bin", "--cgram", "cgram.bin"},
                             .typed = "missing.bin\ntiles.bin\n",
+                            .limits = WITH_PICTURES,
                             .console = BANNER + PROMPT + CANNOT_READ + PROMPT + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
                             .pageMaps = {{"tiles.html", "tiles.bin"}}},
@@ -1495,10 +1504,46 @@ INSTANTIATE_TEST_SUITE_P(
                                                     {"\u8272/\u30d1\u30ec\u30c3\u30c8.bin", COLOUR_DUMP}}),
                             .arguments = {"--vram", "vid\u00e9o.bin", "--cgram", "\u8272/\u30d1\u30ec\u30c3\u30c8.bin",
                                           "tiles.bin"},
+                            .limits = WITH_PICTURES,
                             .console = BANNER + typedPath("tiles.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
                             .pageMaps = {{"tiles.html", "tiles.bin"}}}),
     testing::PrintToStringParamName());
+
+// The backdrop given reaches the page map, as the colour it names: the
+// page says it in its backdrop attribute, or has none without it.
+struct BackdropCase {
+    std::string name;
+    std::vector<std::string> arguments;  // before the dumps and the path
+    std::string attribute;               // empty: none
+};
+
+class BackdropInThePageMap : public testing::TestWithParam<BackdropCase> {};
+
+TEST_P(BackdropInThePageMap, IsTheColourGiven) {
+    TempDir folder;
+    TILES_AND_DUMPS(folder.path());
+    std::vector<std::string> command = toolUnderTest().command;
+    command.insert(command.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    command.insert(command.end(), {"--no-pause", "--vram", "vram.bin", "--cgram", "cgram.bin", "tiles.bin"});
+
+    const ProgramRun run = runProgram(command, folder.path(), "", WITH_PICTURES);
+
+    ASSERT_EQ(run.status, "exit status 0") << run.console << run.errors;
+    const std::string page = readFile(folder / "tiles.html");
+    if (GetParam().attribute.empty()) {
+        EXPECT_EQ(page.find("data-backdrop"), std::string::npos);
+    } else {
+        EXPECT_NE(page.find(GetParam().attribute), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DumpsRead, BackdropInThePageMap,
+                         testing::Values(BackdropCase{"None", {}, ""},
+                                         BackdropCase{"Rgb", {"--backdrop", "#a0b1C2"}, "data-backdrop=\"A0B1C2\""},
+                                         // Red 31, green 28, blue 22, each widened to 8 bits.
+                                         BackdropCase{"Bgr555", {"--backdrop=0x5B9F"}, "data-backdrop=\"FFE7B5\""}),
+                         testing::PrintToStringParamName());
 
 // A dump where the report or the page map would go stays as it is: the
 // output goes to the Map16 file's path followed by ".txt" or ".html".
@@ -1509,6 +1554,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                          {"x.txt", VIDEO_MEMORY_DUMP},
                                                          {"cgram.bin", COLOUR_DUMP}}},
                             .arguments = {"--vram", "x.txt", "--cgram", "cgram.bin", "x.bin"},
+                            .limits = WITH_PICTURES,
                             .console = BANNER + typedPath("x.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"x.bin.txt", twoEqualTilesReport("x.bin")}},
                             .pageMaps = {{"x.html", "x.bin"}}},
@@ -1517,6 +1563,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                          {"vram.bin", VIDEO_MEMORY_DUMP},
                                                          {"x.html", COLOUR_DUMP}}},
                             .arguments = {"--vram", "vram.bin", "--cgram", "x.html", "x.bin"},
+                            .limits = WITH_PICTURES,
                             .console = BANNER + typedPath("x.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"x.txt", twoEqualTilesReport("x.bin")}},
                             .pageMaps = {{"x.bin.html", "x.bin"}}},
@@ -1530,6 +1577,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::create_hard_link(folder / "cgram.bin", folder / "x.html");
                                 },
                             .arguments = {"--vram", "vram.bin", "--cgram", "cgram.bin", "x.bin"},
+                            .limits = WITH_PICTURES,
                             .console = BANNER + typedPath("x.bin") + REPORTED + PAGE_MAP_CREATED + closing(),
                             .written = {{"x.bin.txt", twoEqualTilesReport("x.bin")}},
                             .pageMaps = {{"x.bin.html", "x.bin"}}}),
