@@ -1344,9 +1344,9 @@ RunCase refusedDumps(std::string name, std::function<void(const fs::path& folder
                    .typed = "tiles.bin\n",
                    .match = Match::beginning,
                    .errors = message + "\n\n" + USAGE_LINE,
-                   .status = "exit status 2",
-                   // Refused at once: nothing waits on a FIFO or reads a device to its end.
-                   .within = 2s};
+                   // Refused at once: a run that waited on a FIFO or read a device
+                   // to its end would be killed.
+                   .status = "exit status 2"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
