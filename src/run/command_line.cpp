@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
+
+#include "dumps/colours.h"
 
 namespace tilesift {
 
 namespace {
 
-constexpr std::string_view FIRST_TILE = "--first-tile";
+// The BGR555 values a colour may have: 15 bits.
+constexpr std::uint32_t LARGEST_BGR555 = 0x7FFF;
 
 std::optional<unsigned> hexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -22,15 +26,126 @@ std::optional<unsigned> hexDigitValue(char c) {
     return std::nullopt;
 }
 
+// The number that exactly `digits` hex digits write, nothing before or
+// after them.
+std::optional<std::uint32_t> fixedHexNumber(std::string_view text, std::size_t digits) {
+    if (text.size() != digits) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const char c : text) {
+        const std::optional<unsigned> digit = hexDigitValue(c);
+        if (!digit) {
+            return std::nullopt;
+        }
+        value = value * 16 + *digit;
+    }
+    return value;
+}
+
+// The options that take a value.
+enum class Valued { firstTile, videoMemory, colours, backdrop };
+
+struct ValuedOption {
+    Valued option;
+    std::optional<std::string_view> value;  // after "=" in its own argument; else the next argument
+};
+
+// The option that takes a value which `argument` names, alone or with "="
+// and the value; nullopt when it names none.
+std::optional<ValuedOption> valuedOption(std::string_view argument) {
+    constexpr std::pair<std::string_view, Valued> NAMES[] = {{"--first-tile", Valued::firstTile},
+                                                             {"--vram", Valued::videoMemory},
+                                                             {"--cgram", Valued::colours},
+                                                             {"--backdrop", Valued::backdrop}};
+    for (const auto& [name, option] : NAMES) {
+        if (argument == name) {
+            return ValuedOption{option, std::nullopt};
+        }
+        if (argument.starts_with(name) && argument.size() > name.size() && argument[name.size()] == '=') {
+            return ValuedOption{option, argument.substr(name.size() + 1)};
+        }
+    }
+    return std::nullopt;
+}
+
+// What was found on the way through the arguments, which decides the
+// command once they are all read.
+struct Findings {
+    std::optional<Command> helpOrVersion;  // the first of them
+    bool invalidFirstTile = false;
+    bool backdropGiven = false;
+    bool invalidBackdrop = false;
+};
+
 // Takes --first-tile's value: the first invalid one is kept to be named.
-void takeFirstTile(CommandLine& commandLine, std::string_view value) {
+void takeFirstTile(CommandLine& commandLine, std::string_view value, bool& invalid) {
     const std::optional<TileNumber> number = parseTileNumber(value);
     if (number) {
         commandLine.firstTile = number;
-    } else if (commandLine.command != Command::invalidValue) {
-        commandLine.command = Command::invalidValue;
+    } else if (!invalid) {
+        invalid = true;
         commandLine.invalidValue = value;
     }
+}
+
+// Takes --backdrop's value, likewise.
+void takeBackdrop(CommandLine& commandLine, std::string_view value, bool& invalid) {
+    const std::optional<std::uint32_t> colour = parseBackdrop(value);
+    if (colour) {
+        commandLine.backdrop = colour;
+    } else if (!invalid) {
+        invalid = true;
+        commandLine.invalidBackdrop = value;
+    }
+}
+
+// Takes `value` for `option`.
+void take(CommandLine& commandLine, Findings& found, Valued option, std::string_view value) {
+    switch (option) {
+        case Valued::firstTile:
+            takeFirstTile(commandLine, value, found.invalidFirstTile);
+            return;
+        case Valued::videoMemory:
+            commandLine.videoMemory = std::string(value);
+            commandLine.pageMap = true;
+            return;
+        case Valued::colours:
+            commandLine.colours = std::string(value);
+            commandLine.pageMap = true;
+            return;
+        case Valued::backdrop:
+            found.backdropGiven = true;
+            takeBackdrop(commandLine, value, found.invalidBackdrop);
+            return;
+    }
+}
+
+// The command, by the order in which refusals win.
+Command commandOf(const CommandLine& commandLine, const Findings& found) {
+    const bool videoMemory = commandLine.videoMemory.has_value();
+    const bool colours = commandLine.colours.has_value();
+    if (videoMemory && !colours) {
+        return Command::videoMemoryAlone;
+    }
+    if (colours && !videoMemory) {
+        return Command::coloursAlone;
+    }
+    if (found.backdropGiven && !videoMemory) {
+        return Command::backdropWithoutDumps;
+    }
+    if (found.invalidBackdrop) {
+        return Command::invalidBackdrop;
+    }
+    if (found.invalidFirstTile) {
+        return Command::invalidValue;
+    }
+    return found.helpOrVersion.value_or(Command::analyse);
+}
+
+// `path` as a refusal names it: as given, or '' when it is empty.
+std::string shownPath(std::string_view path) {
+    return path.empty() ? std::string("''") : std::string(path);
 }
 
 }  // namespace
@@ -59,12 +174,30 @@ std::optional<TileNumber> parseTileNumber(std::string_view text) {
     return static_cast<TileNumber>(value);
 }
 
+std::optional<std::uint32_t> parseBackdrop(std::string_view text) {
+    if (text.starts_with("#")) {
+        return fixedHexNumber(text.substr(1), 6);
+    }
+    if (text.starts_with("$")) {
+        text.remove_prefix(1);
+    } else if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> bgr555 = fixedHexNumber(text, 4);
+    if (!bgr555 || *bgr555 > LARGEST_BGR555) {
+        return std::nullopt;
+    }
+    return rgbOfBgr555(static_cast<std::uint16_t>(*bgr555));
+}
+
 CommandLine parseCommandLine(std::span<const std::string> arguments) {
     CommandLine commandLine;
+    Findings found;
     bool options = true;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const bool endsRun = commandLine.command != Command::analyse;
         if (!options || argument.size() < 2 || argument[0] != '-') {
             commandLine.paths.push_back(argument);
         } else if (argument == "--") {
@@ -73,26 +206,62 @@ CommandLine parseCommandLine(std::span<const std::string> arguments) {
             commandLine.pause = false;
         } else if (argument == "--page-map") {
             commandLine.pageMap = true;
-        } else if (argument == FIRST_TILE) {
+        } else if (const std::optional<ValuedOption> valued = valuedOption(argument)) {
             // A missing value is an empty one.
-            takeFirstTile(commandLine, i + 1 < arguments.size() ? std::string_view(arguments[++i]) : "");
-        } else if (argument.starts_with(FIRST_TILE) && argument[FIRST_TILE.size()] == '=') {
-            takeFirstTile(commandLine, std::string_view(argument).substr(FIRST_TILE.size() + 1));
+            const std::string_view value = valued->value              ? *valued->value
+                                           : i + 1 < arguments.size() ? std::string_view(arguments[++i])
+                                                                      : std::string_view();
+            take(commandLine, found, valued->option, value);
         } else if (argument == "--help" || argument == "-h") {
-            commandLine.command = endsRun ? commandLine.command : Command::help;
+            found.helpOrVersion = found.helpOrVersion.value_or(Command::help);
         } else if (argument == "--version") {
-            commandLine.command = endsRun ? commandLine.command : Command::version;
+            found.helpOrVersion = found.helpOrVersion.value_or(Command::version);
         } else {
             commandLine.command = Command::unknownOption;
             commandLine.unknownOption = argument;
             return commandLine;
         }
     }
+    commandLine.command = commandOf(commandLine, found);
     return commandLine;
 }
 
+std::string refusalText(const CommandLine& commandLine) {
+    switch (commandLine.command) {
+        case Command::analyse:
+        case Command::help:
+        case Command::version:
+            return "";
+        case Command::unknownOption:
+            return "tilesift: unknown option " + commandLine.unknownOption;
+        case Command::invalidValue:
+            return "tilesift: invalid value for --first-tile: " + commandLine.invalidValue;
+        case Command::videoMemoryAlone:
+            return "tilesift: --vram needs --cgram";
+        case Command::coloursAlone:
+            return "tilesift: --cgram needs --vram";
+        case Command::backdropWithoutDumps:
+            return "tilesift: --backdrop needs --vram and --cgram";
+        case Command::invalidBackdrop:
+            return "tilesift: invalid value for --backdrop: " + commandLine.invalidBackdrop;
+    }
+    return "";
+}
+
+std::string dumpRefusalText(Dump refused, const CommandLine& commandLine) {
+    switch (refused) {
+        case Dump::videoMemory:
+            return "tilesift: " + shownPath(commandLine.videoMemory.value_or("")) +
+                   " is not a video memory dump of 65536 bytes";
+        case Dump::colours:
+            return "tilesift: " + shownPath(commandLine.colours.value_or("")) + " is not a colour dump of 512 bytes";
+    }
+    return "";
+}
+
 std::string_view usageText() {
-    return "Usage: tilesift [--no-pause] [--first-tile NUMBER] [--page-map] [--] [PATH...]\n"
+    return "Usage: tilesift [--no-pause] [--first-tile NUMBER] [--page-map] [--vram FILE --cgram FILE "
+           "[--backdrop COLOUR]] [--] [PATH...]\n"
            "\n"
            "Finds the tiles in a Map16 .bin file exported by Lunar Magic that duplicate\n"
            "an earlier tile, and writes the list beside the file, in the .txt file of the\n"
@@ -109,6 +278,13 @@ std::string_view usageText() {
            "  --page-map           also write a page map beside the report: the .html file\n"
            "                       of the same name, which shows the tiles in pages of\n"
            "                       16 x 16 as Lunar Magic does, each group in its colour\n"
+           "  --vram FILE          with --cgram, draw each tile in the page map as the game\n"
+           "  --cgram FILE         shows it, from a dump of the video memory (65536 bytes)\n"
+           "                       and one of the colours (512 bytes) saved by an emulator;\n"
+           "                       they turn on --page-map; also --vram=FILE, --cgram=FILE\n"
+           "  --backdrop COLOUR    what a transparent pixel shows in those pictures rather\n"
+           "                       than a checkerboard: #RRGGBB, or a BGR555 value from\n"
+           "                       $0000 to $7FFF (or 0x0000 to 0x7FFF)\n"
            "  --help               show this text and end\n"
            "  --version            show the version and end\n"
            "  --                   take every later argument as a PATH, even one that\n"
@@ -116,7 +292,7 @@ std::string_view usageText() {
            "\n"
            "Exit status: 0 when every PATH ended in a report (and its page map) or in\n"
            "\"No duplicates were found.\" (always 0 without PATHs), 1 when one did not,\n"
-           "2 for an unknown option or an invalid value.\n";
+           "2 for an unknown option, an invalid value or a dump that cannot be used.\n";
 }
 
 std::string versionText() {
