@@ -1012,7 +1012,14 @@ def hover_differences(driver, check, tile):
     canvas = page_canvas(driver, tile, check.first)
     x, y = picture_cell_offset(tile, check.first)
     ActionChains(driver).move_to_element_with_offset(canvas, x, y).perform()
-    return details_differences(driver, check, tile)[1]
+    differences = details_differences(driver, check, tile)[1]
+    # Beside the picture, the text of the page without pictures.
+    group = groups_of(check.head).get(check.head[tile]) if check.head[tile] is not None else None
+    ending = group_text(group, check.first) if group else "no other tile equals it."
+    text = details(driver)
+    if not text.endswith(ending):
+        differences.append(f"pointing at tile {hex_of(check.first + tile)} shows {text!r}")
+    return differences
 
 
 def keyboard_differences(driver, check):
