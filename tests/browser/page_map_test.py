@@ -189,10 +189,10 @@ def word(tile8, row, flip_x=0, flip_y=0, priority=0):
 
 def picture_tiles(count, seed, duplicate_share=0.2):
     """`count` tiles, each a copy of a random earlier tile with the chance
-    `duplicate_share`; the others' words take 8 x 8 tiles from all of 0x000-0x3FF and every flip
-    (none, X, Y, both) in every palette row but MARKED_ROW, with the priority
-    bit at random. The all-black and the all-white tile come twice each, a
-    head and its duplicate."""
+    `duplicate_share`; the others' words take 8 x 8 tiles from all of
+    0x000-0x3FF and every flip (none, X, Y, both) in every palette row but
+    MARKED_ROW, with the priority bit at random. The all-black and the
+    all-white tile come twice each, a head and its duplicate."""
     rng = random.Random(seed)
     tiles = []
     n = 0
