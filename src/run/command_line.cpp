@@ -185,11 +185,23 @@ std::optional<std::uint32_t> parseBackdrop(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    const std::optional<std::uint32_t> bgr555 = fixedHexNumber(text, 4);
-    if (!bgr555 || *bgr555 > LARGEST_BGR555) {
+    if (text.empty()) {
         return std::nullopt;
     }
-    return rgbOfBgr555(static_cast<std::uint16_t>(*bgr555));
+    // Any number of digits, leading zeros allowed, as a tile number's.
+    std::uint32_t bgr555 = 0;
+    for (const char c : text) {
+        const std::optional<unsigned> digit = hexDigitValue(c);
+        if (!digit) {
+            return std::nullopt;
+        }
+        // Checked at every digit, so that no number of digits overflows.
+        bgr555 = bgr555 * 16 + *digit;
+        if (bgr555 > LARGEST_BGR555) {
+            return std::nullopt;
+        }
+    }
+    return rgbOfBgr555(static_cast<std::uint16_t>(bgr555));
 }
 
 CommandLine parseCommandLine(std::span<const std::string> arguments) {

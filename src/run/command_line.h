@@ -61,9 +61,9 @@ CommandLine parseCommandLine(std::span<const std::string> arguments);
 std::optional<TileNumber> parseTileNumber(std::string_view text);
 
 // The colour that `text` writes, as 0xRRGGBB: "#RRGGBB", or a BGR555 value
-// of 4 hex digits after "$", "0x" or "0X", at most 7FFF (bits 0-4 red, 5-9
-// green, 10-14 blue, each widened to 8 bits); hex digits in either case;
-// nullopt for anything else.
+// in hex digits after "$", "0x" or "0X" (leading zeros allowed, as in a tile
+// number), at most 7FFF (bits 0-4 red, 5-9 green, 10-14 blue, each widened
+// to 8 bits); hex digits in either case; nullopt for anything else.
 std::optional<std::uint32_t> parseBackdrop(std::string_view text);
 
 // The message that refuses `commandLine` (unknownOption, invalidValue and
