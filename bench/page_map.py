@@ -11,7 +11,11 @@ budget is met:
   shown (the median of 5 clicks);
 - a whole run with --page-map at most twice as long as one without, both
   timed with hyperfine (-N: no shell between it and the tool), the two
-  taking turns.
+  taking turns;
+- with pictures (--vram and --cgram, from a video memory and colours made
+  as the browser test makes them): the page map at most 8 bytes a tile
+  plus 128 KiB, and a whole run at most 1.3 times one with the plain page
+  map, the medians of runs that take turns one by one.
 
     /usr/bin/python3 bench/page_map.py build/release/tilesift
 
@@ -37,7 +41,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "browser"))
 import page_map_test as browser  # noqa: E402
-from scaling import make_map16_file  # noqa: E402
+from scaling import Command, make_map16_file, spawn  # noqa: E402
 
 TILES = 1 << 16
 
@@ -47,6 +51,9 @@ FILE_BYTES_BEYOND = 64 * 1024
 DRAWN_WITHIN_MS = 1000
 HIGHLIGHTED_WITHIN_MS = 100
 RUN_TIME_FACTOR = 2.0
+PICTURES_FILE_BYTES_BEYOND = 128 * 1024
+PICTURES_RUN_TIME_FACTOR = 1.3
+PICTURES_ROUNDS = 301
 
 LOADS = 5
 CLICKS = 5
@@ -100,6 +107,40 @@ def measure_in_browser(folder):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def measure_pictures(tool, folder):
+    """The page map with pictures: its size, and whole runs with it against
+    runs with the plain page map, taking turns one run at a time (each
+    round in the other order), the medians of PICTURES_ROUNDS each."""
+    dumps = browser.generated_dumps(17)
+    for name, content in (("vram.bin", dumps.video_memory), ("cgram.bin", dumps.colours)):
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(content)
+    tiles = os.path.join(folder, "tiles.bin")
+    plain = Command([tool, "--no-pause", "--page-map", tiles])
+    pictures = Command([tool, "--no-pause", "--vram", os.path.join(folder, "vram.bin"), "--cgram",
+                        os.path.join(folder, "cgram.bin"), tiles])
+    spawn(pictures)
+    size = os.path.getsize(os.path.join(folder, "tiles.html"))
+    budget = FILE_BYTES_PER_TILE * TILES + PICTURES_FILE_BYTES_BEYOND
+    print(f"page map with pictures at {TILES} tiles: {size} bytes, {size / TILES:.2f} bytes a tile "
+          f"(budget {budget}: {verdict(size <= budget)})")
+    times = {"plain": [], "pictures": []}
+    for _ in range(20):
+        spawn(plain)
+        spawn(pictures)
+    for round_ in range(PICTURES_ROUNDS):
+        order = (("plain", plain), ("pictures", pictures))
+        for name, command in order if round_ % 2 else order[::-1]:
+            times[name].append(spawn(command)[0])
+    medians = {name: statistics.median(runs) for name, runs in times.items()}
+    factor = medians["pictures"] / medians["plain"]
+    for name, median in medians.items():
+        print(f"whole run with the {'page map with pictures' if name == 'pictures' else 'plain page map'}: "
+              f"median {median * 1000:.2f} ms ({PICTURES_ROUNDS} runs, in turns)")
+    print(f"with pictures / plain page map: {factor:.2f} "
+          f"(budget {PICTURES_RUN_TIME_FACTOR:g}: {verdict(factor <= PICTURES_RUN_TIME_FACTOR)})")
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
@@ -124,6 +165,7 @@ def main():
             print(f"whole run {name}: median {r['median'] * 1000:.2f} ms, mean {r['mean'] * 1000:.2f} "
                   f"± {r['stddev'] * 1000:.2f} ms ({len(r['times'])} runs)")
         print(f"with / without: {factor:.2f} (budget {RUN_TIME_FACTOR:g}: {verdict(factor <= RUN_TIME_FACTOR)})")
+        measure_pictures(tool, folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
