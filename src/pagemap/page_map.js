@@ -530,14 +530,22 @@
     contexts.length = 0;
     drawn.fill(lazy ? 0 : 1);
     if (lazy) {
+      // The pages in view first; those only near it once these are shown.
       pageObserver = new IntersectionObserver((entries) => {
+        const near = [];
         for (const entry of entries) {
-          if (entry.isIntersecting) {
-            drawPage(Number(entry.target.dataset.p));
-            pageObserver.unobserve(entry.target);
+          if (!entry.isIntersecting) continue;
+          pageObserver.unobserve(entry.target);
+          const p = Number(entry.target.dataset.p);
+          const box = entry.boundingClientRect;
+          if (box.bottom > 0 && box.top < innerHeight && box.right > 0 && box.left < innerWidth) {
+            drawPage(p);
+          } else {
+            near.push(p);
           }
         }
         root.dataset.state = "drawn";
+        if (near.length > 0) setTimeout(() => near.forEach(drawPage));
       }, { rootMargin: "400px" });
       for (const section of sections) pageObserver.observe(section);
     } else {
