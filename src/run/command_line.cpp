@@ -26,21 +26,33 @@ std::optional<unsigned> hexDigitValue(char c) {
     return std::nullopt;
 }
 
-// The number that exactly `digits` hex digits write, nothing before or
-// after them.
-std::optional<std::uint32_t> fixedHexNumber(std::string_view text, std::size_t digits) {
-    if (text.size() != digits) {
+// The number that `text` writes in hex digits, of either case, and nothing
+// else; nullopt when it is empty or above `largest`, which is checked at
+// every digit, so that no number of digits overflows.
+std::optional<std::uint64_t> hexNumber(std::string_view text, std::uint64_t largest) {
+    if (text.empty()) {
         return std::nullopt;
     }
-    std::uint32_t value = 0;
+    std::uint64_t value = 0;
     for (const char c : text) {
         const std::optional<unsigned> digit = hexDigitValue(c);
         if (!digit) {
             return std::nullopt;
         }
         value = value * 16 + *digit;
+        if (value > largest) {
+            return std::nullopt;
+        }
     }
     return value;
+}
+
+// How many characters of `text` are its "0x", "0X" or "$" before hex digits.
+std::size_t hexPrefixLength(std::string_view text) {
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        return 2;
+    }
+    return text.starts_with("$") ? 1 : 0;
 }
 
 // The options that take a value.
@@ -151,57 +163,37 @@ std::string shownPath(std::string_view path) {
 }  // namespace
 
 std::optional<TileNumber> parseTileNumber(std::string_view text) {
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-    } else if (text.starts_with("$")) {
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
+    const std::optional<std::uint64_t> number =
+        hexNumber(text.substr(hexPrefixLength(text)), std::numeric_limits<TileNumber>::max());
+    if (!number) {
         return std::nullopt;
     }
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        const std::optional<unsigned> digit = hexDigitValue(c);
-        if (!digit) {
-            return std::nullopt;
-        }
-        // Checked at every digit, so that no number of digits overflows.
-        value = value * 16 + *digit;
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<TileNumber>::max())) {
-            return std::nullopt;
-        }
-    }
-    return static_cast<TileNumber>(value);
+    return static_cast<TileNumber>(*number);
 }
 
 std::optional<std::uint32_t> parseBackdrop(std::string_view text) {
+    constexpr std::size_t RGB_DIGITS = 6;
     if (text.starts_with("#")) {
-        return fixedHexNumber(text.substr(1), 6);
-    }
-    if (text.starts_with("$")) {
         text.remove_prefix(1);
-    } else if (text.starts_with("0x") || text.starts_with("0X")) {
-        text.remove_prefix(2);
-    } else {
-        return std::nullopt;
-    }
-    if (text.empty()) {
-        return std::nullopt;
+        if (text.size() != RGB_DIGITS) {
+            return std::nullopt;
+        }
+        const std::optional<std::uint64_t> rgb = hexNumber(text, 0xFFFFFF);
+        if (!rgb) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(*rgb);
     }
     // Any number of digits, leading zeros allowed, as a tile number's.
-    std::uint32_t bgr555 = 0;
-    for (const char c : text) {
-        const std::optional<unsigned> digit = hexDigitValue(c);
-        if (!digit) {
-            return std::nullopt;
-        }
-        // Checked at every digit, so that no number of digits overflows.
-        bgr555 = bgr555 * 16 + *digit;
-        if (bgr555 > LARGEST_BGR555) {
-            return std::nullopt;
-        }
+    const std::size_t prefix = hexPrefixLength(text);
+    if (prefix == 0) {
+        return std::nullopt;
     }
-    return rgbOfBgr555(static_cast<std::uint16_t>(bgr555));
+    const std::optional<std::uint64_t> bgr555 = hexNumber(text.substr(prefix), LARGEST_BGR555);
+    if (!bgr555) {
+        return std::nullopt;
+    }
+    return rgbOfBgr555(static_cast<std::uint16_t>(*bgr555));
 }
 
 CommandLine parseCommandLine(std::span<const std::string> arguments) {
