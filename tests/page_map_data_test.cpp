@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -21,6 +20,7 @@ namespace tilesift {
 namespace {
 
 using test::Map16Tile;
+using test::randomTiles;
 
 using test::PrintTo;
 
@@ -88,32 +88,6 @@ std::vector<std::uint64_t> expectedDistances(const std::vector<Map16Tile>& tiles
         distances[t] = isNew ? 0 : t - first->second;
     }
     return distances;
-}
-
-// As the browser test's files are made: `count` tiles, each a copy of a
-// random earlier tile with the chance `copyShare`, otherwise random, and
-// with `actsLikeValues` an 'Acts like' value of that many, so that some
-// equal tiles act differently.
-std::vector<Map16Tile> randomTiles(std::size_t count, unsigned seed, double copyShare, unsigned actsLikeValues) {
-    std::mt19937_64 random(seed);
-    std::bernoulli_distribution copy(copyShare);
-    std::vector<Map16Tile> tiles;
-    tiles.reserve(count);
-    for (std::size_t t = 0; t < count; ++t) {
-        if (t > 0 && copy(random)) {
-            tiles.push_back(tiles[std::uniform_int_distribution<std::size_t>(0, t - 1)(random)]);
-        } else {
-            Map16Tile tile{};
-            for (auto& word : tile.words) {
-                word = static_cast<std::uint16_t>(random());
-            }
-            tiles.push_back(tile);
-        }
-        if (actsLikeValues > 0) {
-            tiles.back().actsLike = static_cast<std::uint16_t>(random() % actsLikeValues);
-        }
-    }
-    return tiles;
 }
 
 // `count` tiles that all differ, but for tile 0 and the tiles `copies` of it.

@@ -22,6 +22,7 @@ namespace {
 
 using test::Map16Tile;
 using test::PrintTo;
+using test::randomTiles;
 
 // The text read back as picture_data.h describes it: 5 digits for every 4
 // bytes, the most significant first; empty, with `error` set, where the
@@ -75,30 +76,6 @@ Dumps randomDumps(unsigned seed) {
         byte = static_cast<std::uint8_t>(random());
     }
     return dumps;
-}
-
-// `count` tiles, each a copy of a random earlier one with the chance
-// `copyShare`, otherwise random; with `actsLikeValues`, an 'Acts like'
-// value of that many, so that some tiles with equal bytes act differently.
-std::vector<Map16Tile> randomTiles(std::size_t count, unsigned seed, double copyShare, unsigned actsLikeValues) {
-    std::mt19937_64 random(seed);
-    std::bernoulli_distribution copy(copyShare);
-    std::vector<Map16Tile> tiles;
-    for (std::size_t t = 0; t < count; ++t) {
-        if (t > 0 && copy(random)) {
-            tiles.push_back(tiles[std::uniform_int_distribution<std::size_t>(0, t - 1)(random)]);
-        } else {
-            Map16Tile tile{};
-            for (auto& word : tile.words) {
-                word = static_cast<std::uint16_t>(random());
-            }
-            tiles.push_back(tile);
-        }
-        if (actsLikeValues > 0) {
-            tiles.back().actsLike = static_cast<std::uint16_t>(random() % actsLikeValues);
-        }
-    }
-    return tiles;
 }
 
 // What the page must carry of `tiles`: the colours of palette rows 0-7, the

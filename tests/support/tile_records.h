@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "map16/tiles.h"
 
@@ -29,5 +30,11 @@ void setTile(Map16Tiles& tiles, std::size_t t, const Map16Tile& tile);
 // The tiles `records`, with their 'Acts like' values taking part only
 // when `actsLikeLoaded`.
 Map16Tiles tilesOf(std::span<const Map16Tile> records, bool actsLikeLoaded);
+
+// `count` tiles as the browser test's files are made: each a copy of a
+// random earlier tile with the chance `copyShare`, otherwise random, and
+// with `actsLikeValues` an 'Acts like' value of that many, so that some
+// equal tiles act differently. The same for the same `seed`.
+std::vector<Map16Tile> randomTiles(std::size_t count, unsigned seed, double copyShare, unsigned actsLikeValues);
 
 }  // namespace tilesift::test
