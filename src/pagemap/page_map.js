@@ -179,11 +179,11 @@
     const digits = picturesData.dataset.@DIGITS_KEY@;
     const value = new Int8Array(128).fill(-1);
     for (let i = 0; i < digits.length; i++) value[digits.charCodeAt(i)] = i;
-    let heads = 0;
-    for (let t = 0; t < count; t++) if (head[t] < 0 || head[t] === t) heads++;
+    let distinct = 0;  // tiles that duplicate no earlier one, each with its words
+    for (let t = 0; t < count; t++) if (head[t] < 0 || head[t] === t) distinct++;
     const COLOURS = 256;
     const VIDEO = 1024 * 32;
-    const bytes = new Uint8Array(COLOURS + VIDEO + 8 * heads);
+    const bytes = new Uint8Array(COLOURS + VIDEO + 8 * distinct);
     const text = picturesData.textContent;
     if (text.length !== bytes.length / 4 * 5) return null;
     for (let i = 0, o = 0; o < bytes.length; o += 4) {
@@ -220,7 +220,7 @@
         }
       }
     }
-    const words = new Uint16Array(4 * heads);
+    const words = new Uint16Array(4 * distinct);
     for (let i = 0; i < words.length; i++) {
       const at = COLOURS + VIDEO + 2 * i;
       words[i] = bytes[at] | bytes[at + 1] << 8;
@@ -299,11 +299,12 @@
   // picture with `mark` ("head", "duplicate" or none) on it.
   const CHOSEN_FRAME = -1;
   const paintFramed = (pixels, stride, origin, t, frame, mark) => {
+    const edge = (x, y) => frame !== CHOSEN_FRAME ? frame : (x + y) & 1 ? PLAIN : INK;
     for (let i = 0; i < 18; i++) {
-      const along = [[i, 0], [i, 17], [0, i], [17, i]];
-      for (const [x, y] of along) {
-        pixels[origin + y * stride + x] = frame !== CHOSEN_FRAME ? frame : (x + y) & 1 ? PLAIN : INK;
-      }
+      pixels[origin + i] = edge(i, 0);
+      pixels[origin + 17 * stride + i] = edge(i, 17);
+      pixels[origin + i * stride] = edge(0, i);
+      pixels[origin + i * stride + 17] = edge(17, i);
     }
     const picture = origin + stride + 1;
     paintPicture(pixels, stride, picture, t);
