@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "common/random.h"
 #include "named_cases.h"
 
 namespace tilesift {
@@ -242,20 +244,199 @@ TEST(KeptBytesFit, CountTheBytesAgainstTheMemoryLeftWithRoomToSpare) {
     EXPECT_FALSE(keptBytesFit(0, 0));
 }
 
-// The pauses of a wait: from 10 ms, doubling, never longer than a tenth of
-// the patience, and together exactly the patience.
-TEST(NextPause, DoublesFromTenMillisecondsUntilThePatienceIsSpent) {
+// ---------------------------------------------------------------------------
+// Writing in place.
+
+struct OverwrittenCase {
+    std::string name;
+    std::uint64_t offset;
+    std::uint64_t size;
+    std::uint64_t oldSize;
+    ByteRange kept;
+};
+
+class Overwritten : public testing::TestWithParam<OverwrittenCase> {};
+
+TEST_P(Overwritten, AreTheOldBytesUnderTheBlockOnly) {
+    const OverwrittenCase& c = GetParam();
+    EXPECT_EQ(overwrittenBytes(c.offset, c.size, c.oldSize), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Overwritten,
+                         testing::Values(OverwrittenCase{"FirstBlockOverALongerFile", 0, 100, 1000, {0, 100}},
+                                         OverwrittenCase{"ABlockInTheMiddle", 300, 100, 1000, {300, 100}},
+                                         OverwrittenCase{"ABlockReachingPastTheOldEnd", 950, 100, 1000, {950, 50}},
+                                         OverwrittenCase{"ABlockEndingAtTheOldEnd", 900, 100, 1000, {900, 100}},
+                                         OverwrittenCase{"ABlockBeyondTheOldEnd", 1000, 100, 1000, {1000, 0}},
+                                         OverwrittenCase{"OverAnEmptyFile", 0, 100, 0, {0, 0}},
+                                         OverwrittenCase{"AnEmptyBlock", 10, 0, 1000, {10, 0}},
+                                         // A huge old file: only the block's bytes, however much lies beyond.
+                                         OverwrittenCase{
+                                             "OverFourGibibytes", 4096, 4096, std::uint64_t{4} << 30, {4096, 4096}}),
+                         testing::PrintToStringParamName());
+
+struct RoomCase {
+    std::string name;
+    std::uint64_t needed;
+    std::uint64_t room;
+    std::uint64_t oldSize;
+    std::uint64_t grown;
+};
+
+class KeptRoom : public testing::TestWithParam<RoomCase> {};
+
+TEST_P(KeptRoom, GrowsByDoublingUpToTheOldSize) {
+    const RoomCase& c = GetParam();
+    EXPECT_EQ(keptRoom(c.needed, c.room, c.oldSize), c.grown);
+}
+
+constexpr std::uint64_t KIB = 1024;
+constexpr std::uint64_t GIB = std::uint64_t{1} << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeptRoom,
+    testing::Values(RoomCase{"EnoughAlready", 100, 64 * KIB, GIB, 64 * KIB},
+                    RoomCase{"AtLeast64KiBAtFirst", 100, 0, GIB, 64 * KIB},
+                    RoomCase{"NoMoreThanTheOldFileAtFirst", 100, 0, 1000, 1000},
+                    RoomCase{"Doubled", 65 * KIB, 64 * KIB, GIB, 128 * KIB},
+                    RoomCase{"WhatIsNeededWhereDoublingIsNotEnough", 300 * KIB, 64 * KIB, GIB, 300 * KIB},
+                    RoomCase{"DoubledButNoMoreThanTheOldFile", 65 * KIB, 64 * KIB, 100 * KIB, 100 * KIB},
+                    // Beside a planted file of 4 GiB, what a small report writes.
+                    RoomCase{"SmallBesideHuge", 3 * KIB, 0, 4 * GIB, 64 * KIB}),
+    testing::PrintToStringParamName());
+
+// ---------------------------------------------------------------------------
+// Inputs, leftovers picked, routes.
+
+TEST(InputNames, AreEachPathAndItsCompanionsPath) {
+    const std::vector<std::string> paths{"page1.bin", "maps/level105.bin", "ab", ".x.txt.0123456789ab.tilesift-tmp"};
+    EXPECT_EQ(inputNames(paths),
+              (std::vector<std::string>{"page1.bin", "page1G.bin", "maps/level105.bin", "maps/level105G.bin", "ab",
+                                        ".x.txt.0123456789ab.tilesift-tmp", ".x.txt.0123456789ab.tilesiftG.bin"}));
+    EXPECT_TRUE(inputNames({}).empty());
+}
+
+NativeName nameNumber(int number) {
+    const std::string text = ".t.txt." + std::to_string(number);
+    return NativeName(text.begin(), text.end());
+}
+
+TEST(PickLeftover, TakesEveryNameWhileThereAreFew) {
+    LeftoverPicks picks;
+    std::uint64_t state = 7;
+    for (int n = 0; n < 5; ++n) {
+        pickLeftover(picks, nameNumber(n), nextRandom(state));
+    }
+    EXPECT_EQ(picks.names,
+              (std::vector<NativeName>{nameNumber(0), nameNumber(1), nameNumber(2), nameNumber(3), nameNumber(4)}));
+}
+
+// However many names are planted, at most LEFTOVERS_JUDGED are picked, all
+// of them among those read, none twice; and each name, the last read as
+// much as the first, is picked about as often as any other over many runs,
+// so that none is shielded for ever.
+TEST(PickLeftover, PicksAFewOfManyEachAboutAsOften) {
+    constexpr int NAMES = 100;
+    constexpr int RUNS = 4000;
+    std::vector<int> timesPicked(NAMES, 0);
+    std::uint64_t state = 1;
+    for (int run = 0; run < RUNS; ++run) {
+        LeftoverPicks picks;
+        for (int n = 0; n < NAMES; ++n) {
+            pickLeftover(picks, nameNumber(n), nextRandom(state));
+        }
+        ASSERT_EQ(picks.names.size(), LEFTOVERS_JUDGED);
+        ASSERT_EQ(picks.seen, std::uint64_t{NAMES});
+        for (const NativeName& name : picks.names) {
+            const auto number = std::stoi(std::string(name.begin() + 7, name.end()));
+            ASSERT_TRUE(number >= 0 && number < NAMES);
+            ++timesPicked[static_cast<std::size_t>(number)];
+        }
+        std::vector<NativeName> sorted = picks.names;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a name picked twice";
+    }
+    // Each name is expected 640 times (16 of 100, 4000 runs), with a
+    // standard deviation of about 23.
+    for (int n = 0; n < NAMES; ++n) {
+        EXPECT_GT(timesPicked[static_cast<std::size_t>(n)], 520) << "name " << n;
+        EXPECT_LT(timesPicked[static_cast<std::size_t>(n)], 760) << "name " << n;
+    }
+}
+
+TEST(OnlyGrows, WhereTheFolderIsAppendOnly) {
+    EXPECT_TRUE(onlyGrows(0x20U));             // FS_APPEND_FL
+    EXPECT_TRUE(onlyGrows(0x20U | 0x80000U));  // with FS_EXTENT_FL, as ext4 has it
+    EXPECT_FALSE(onlyGrows(0x80000U));
+    EXPECT_FALSE(onlyGrows(0x10U));  // FS_IMMUTABLE_FL alone
+    EXPECT_FALSE(onlyGrows(std::nullopt));
+}
+
+struct RouteCase {
+    std::string name;
+    Route failed;  // Route::none: the first route
+    OpenError error;
+    bool outputThere;
+    bool folderOnlyGrows;
+    Route next;
+};
+
+class Routes : public testing::TestWithParam<RouteCase> {};
+
+TEST_P(Routes, TryTheNextWayWhereOneCannotBeTaken) {
+    const RouteCase& c = GetParam();
+    if (c.failed == Route::none) {
+        EXPECT_EQ(firstRoute(c.outputThere, c.folderOnlyGrows), c.next);
+    } else {
+        EXPECT_EQ(nextRoute(c.failed, c.error, c.outputThere, c.folderOnlyGrows), c.next);
+    }
+}
+
+constexpr Route FIRST = Route::none;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Routes,
+    testing::Values(
+        RouteCase{"FirstAnUnnamedDraft", FIRST, OpenError::none, true, false, Route::unnamedDraft},
+        RouteCase{"FirstAnUnnamedDraftForANewOutput", FIRST, OpenError::none, false, false, Route::unnamedDraft},
+        RouteCase{"FirstInPlaceWhereTheFolderOnlyGrows", FIRST, OpenError::none, true, true, Route::inPlace},
+        RouteCase{"FirstAnUnnamedDraftForANewOutputThere", FIRST, OpenError::none, false, true, Route::unnamedDraft},
+        RouteCase{"NamedWithoutUnnamedFiles", Route::unnamedDraft, OpenError::unsupported, true, false,
+                  Route::namedDraft},
+        RouteCase{"NewOutputInPlaceWithoutUnnamedFilesWhereTheFolderOnlyGrows", Route::unnamedDraft,
+                  OpenError::unsupported, false, true, Route::newInPlace},
+        RouteCase{"InPlaceWhereNoFileMayBeMade", Route::unnamedDraft, OpenError::refused, true, false, Route::inPlace},
+        RouteCase{"NewOutputInPlaceWhereNoDraftMayBeMade", Route::unnamedDraft, OpenError::refused, false, false,
+                  Route::newInPlace},
+        RouteCase{"NamedDraftRefused", Route::namedDraft, OpenError::refused, true, false, Route::inPlace},
+        RouteCase{"NamedDraftRefusedForANewOutput", Route::namedDraft, OpenError::refused, false, false,
+                  Route::newInPlace},
+        RouteCase{"NoneAfterAnotherError", Route::unnamedDraft, OpenError::other, true, false, Route::none},
+        RouteCase{"NoneAfterANamedDraftsOtherError", Route::namedDraft, OpenError::exists, true, false, Route::none},
+        RouteCase{"NoneAfterInPlace", Route::inPlace, OpenError::refused, true, false, Route::none},
+        RouteCase{"NoneAfterANewOutputInPlace", Route::newInPlace, OpenError::refused, false, false, Route::none}),
+    testing::PrintToStringParamName());
+
+// Where a name once given stays, no draft is named: the name the output
+// took meanwhile is given up rather than replaced.
+TEST(MayNameDrafts, OnlyWhereNamesCanBeTakenAwayAgain) {
+    EXPECT_TRUE(mayNameDrafts(false));
+    EXPECT_FALSE(mayNameDrafts(true));
+}
+
+// The pauses of a wait, each taken whole: from 10 ms, doubling, never longer
+// than a tenth of the patience, and together exactly the patience.
+TEST(NextPause, DoublesFromTenMillisecondsUntilTheDeadline) {
     for (const std::chrono::milliseconds patience : {HELD_PATIENCE, TURN_PATIENCE}) {
+        Wait wait = waitOf(patience);
         std::vector<std::chrono::milliseconds> pauses;
-        std::chrono::milliseconds waited{0};
-        std::chrono::milliseconds pause{0};
-        while (const std::optional<std::chrono::milliseconds> next = nextPause(waited, pause, patience)) {
+        std::chrono::steady_clock::time_point now{1h};
+        while (const std::optional<std::chrono::milliseconds> next = nextPause(wait, now)) {
             ASSERT_LT(pauses.size(), 1000u);
             pauses.push_back(*next);
-            pause = *next;
-            waited += *next;
+            now += *next;
         }
-        EXPECT_EQ(waited, patience);
+        EXPECT_EQ(now, std::chrono::steady_clock::time_point{1h} + patience);
         ASSERT_GE(pauses.size(), 4u);
         EXPECT_EQ(pauses[0], 10ms);
         EXPECT_EQ(pauses[1], 20ms);
@@ -264,6 +445,23 @@ TEST(NextPause, DoublesFromTenMillisecondsUntilThePatienceIsSpent) {
             EXPECT_LE(each, patience / 10);
         }
     }
+}
+
+// A wait's deadline is fixed by its first pause: time spent elsewhere (a
+// run held up, the file under the name changing, the same wait taken up
+// again later for the same output) never buys more.
+TEST(NextPause, KeepsTheDeadlineOfTheFirstPause) {
+    const std::chrono::steady_clock::time_point start{1h};
+    Wait wait = waitOf(TURN_PATIENCE);
+    EXPECT_EQ(nextPause(wait, start), 10ms);
+    EXPECT_EQ(nextPause(wait, start + 9900ms), 20ms);
+    EXPECT_EQ(nextPause(wait, start + 9995ms), 5ms);  // the last pause ends at the deadline
+    EXPECT_EQ(nextPause(wait, start + TURN_PATIENCE), std::nullopt);
+    EXPECT_EQ(nextPause(wait, start + 1h), std::nullopt);
+
+    Wait stopped = waitOf(HELD_PATIENCE);
+    EXPECT_EQ(nextPause(stopped, start), 10ms);
+    EXPECT_EQ(nextPause(stopped, start + 3s), std::nullopt);  // held up beyond the patience meanwhile
 }
 
 TEST(WindowsErrors, HeldIsASharingOrLockViolationAndOnReplacingAccessDeniedToo) {

@@ -753,11 +753,13 @@ const std::string LONGEST_DRAFT_LIKE_INPUT = std::string(230, '.') + "0123456789
 INSTANTIATE_TEST_SUITE_P(
     Drafts, ToolRun,
     testing::Values(
+        // 14 of them, with the two draft-shaped names that stay: no more than
+        // a run judges (LEFTOVERS_JUDGED), so that this one removes them all.
         RunCase{.name = "AbandonedOnesAreRemoved",
                 .makeFiles =
                     [](const fs::path& folder) {
                         Files{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}}(folder);
-                        for (const std::string& name : abandonedDrafts(100)) {
+                        for (const std::string& name : abandonedDrafts(14)) {
                             writeAbandoned(folder / name);
                         }
                         // Not drafts of this report, or not abandoned: they stay.
@@ -772,7 +774,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .typed = "tiles.bin\n",
                 .console = BANNER + PROMPT + REPORTED + closing(),
                 .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
-                .removed = abandonedDrafts(100)},
+                .removed = abandonedDrafts(14)},
         // Only what is provably a leftover draft of the report is removed,
         // told from the file itself and not from its name: not an input
         // file named like its own report's draft (a name of 255 bytes, too
@@ -1089,6 +1091,59 @@ INSTANTIATE_TEST_SUITE_P(
                 .typed = "tiles.bin\n",
                 .console = BANNER + typedPath("-odd.bin") + REPORTED + CLOSING_WITHOUT_PAUSE,
                 .written = {{"-odd.txt", twoEqualTilesReport("-odd.bin")}}}),
+    testing::PrintToStringParamName());
+
+// Every path of a run is an input of every analysis of it, whatever it is
+// named and wherever a report's name leads: no report is written over a
+// later path, and no cleanup takes one for a leftover draft.
+
+const std::string DRAFT_NAMED_MAP16 = ".x.txt.0123456789ab.tilesift-tmp";
+const std::string OLD_REPORT = "the previous report";
+const std::string THREE_EQUAL_TILES = map16Bytes({9, 9, 9});
+
+std::string threeEqualTilesReport(std::string_view path) {
+    return reportHead(path, 3, 1) + "\n        0    | 1, 2\n" + SEPARATOR;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaterPaths, ToolRun,
+    testing::Values(
+        // Named as a leftover draft of the first file's report would be, and
+        // old enough to be one.
+        RunCase{.name = "NamedLikeADraftOfAnEarlierReport",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        Files{.files = {{"x.bin", TWO_EQUAL_TILES}, {DRAFT_NAMED_MAP16, TWO_EQUAL_TILES}}}(folder);
+                        fs::last_write_time(folder / DRAFT_NAMED_MAP16, fs::file_time_type::clock::now() - 1h);
+                    },
+                .arguments = {"--no-pause", "x.bin", DRAFT_NAMED_MAP16},
+                .console = BANNER + typedPath("x.bin") + REPORTED + "\n" + typedPath(DRAFT_NAMED_MAP16) + REPORTED +
+                           CLOSING_WITHOUT_PAUSE,
+                .written = {{"x.txt", twoEqualTilesReport("x.bin")},
+                            {".x.txt.0123456789ab.tilesift-txt", twoEqualTilesReport(DRAFT_NAMED_MAP16)}}},
+        // `ln -s b.bin a.txt`: the first report goes beside the first file
+        // under its other name, and the second file is read as it was.
+        RunCase{.name = "AReportNameLinkedToALaterPath",
+                .makeFiles = Files{.files = {{"a.bin", TWO_EQUAL_TILES}, {"b.bin", THREE_EQUAL_TILES}},
+                                   .links = {{"a.txt", "b.bin"}}},
+                .arguments = {"--no-pause", "a.bin", "b.bin"},
+                .console = BANNER + typedPath("a.bin") + REPORTED + "\n" + typedPath("b.bin") + REPORTED +
+                           CLOSING_WITHOUT_PAUSE,
+                .written = {{"a.bin.txt", twoEqualTilesReport("a.bin")}, {"b.txt", threeEqualTilesReport("b.bin")}}},
+        // `tilesift dir/*` over a folder that holds earlier reports: each
+        // report given as a path stays, and the new ones go beside them.
+        RunCase{.name = "EarlierReportsAmongThePaths",
+                .makeFiles = Files{.files = {{"dir/a.bin", TWO_EQUAL_TILES},
+                                             {"dir/a.txt", OLD_REPORT},
+                                             {"dir/b.bin", THREE_EQUAL_TILES},
+                                             {"dir/b.txt", OLD_REPORT}}},
+                .arguments = {"--no-pause", "dir/a.bin", "dir/a.txt", "dir/b.bin", "dir/b.txt"},
+                .console = BANNER + typedPath("dir/a.bin") + REPORTED + "\n" + typedPath("dir/a.txt") + WRONG_FORMAT +
+                           typedPath("dir/b.bin") + REPORTED + "\n" + typedPath("dir/b.txt") + WRONG_FORMAT +
+                           CLOSING_WITHOUT_PAUSE,
+                .status = "exit status 1",
+                .written = {{"dir/a.bin.txt", twoEqualTilesReport("dir/a.bin")},
+                            {"dir/b.bin.txt", threeEqualTilesReport("dir/b.bin")}}}),
     testing::PrintToStringParamName());
 
 // Options that end the run before any file: nothing on the console but
@@ -1794,6 +1849,29 @@ INSTANTIATE_TEST_SUITE_P(StalledRun, ToolRun,
                                                             wroteToFileEndingIn(call, ".tilesift-tmp");
                                                  })),
                          testing::PrintToStringParamName());
+
+// Many leftovers: each run judges only a few of them, so that names planted
+// by the thousand cost a run no more than a few; the runs after it remove
+// the rest.
+TEST(Drafts, ManyLeftoversAreRemovedAFewARun) {
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    const std::vector<std::string> abandoned = abandonedDrafts(40);
+    for (const std::string& name : abandoned) {
+        writeAbandoned(folder / name);
+    }
+    std::vector<std::size_t> left;
+    for (int run = 0; run < 3; ++run) {
+        const ProgramRun tool = runTool(folder.path(), "tiles.bin\n");
+        EXPECT_EQ(tool.console, asWritten(BANNER + PROMPT + REPORTED + closing())) << "run " << run;
+        const std::vector<std::string> names = namesIn(folder.path());
+        left.push_back(static_cast<std::size_t>(std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+            return std::find(abandoned.begin(), abandoned.end(), name) != abandoned.end();
+        })));
+    }
+    EXPECT_EQ(left, (std::vector<std::size_t>{24, 8, 0})) << "leftovers after each run";
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
+}
 
 // ---------------------------------------------------------------------------
 // What a row cannot say.

@@ -32,8 +32,10 @@
 #include <vector>
 
 #include "control_group.h"
+#include "named_cases.h"
 #include "program_run.h"
 #include "support/expected_texts.h"
+#include "system_calls.h"
 #include "test_files.h"
 #include "tool_under_test.h"
 
@@ -42,6 +44,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::PrintTo;  // each case below prints as its name
 
 // ---------------------------------------------------------------------------
 // The neighbour.
@@ -463,47 +466,121 @@ TEST(Neighbour, HoldingLocksOnEveryNewFileFailsNoRun) {
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
 }
 
-// A report that anyone may write, made far larger than the memory a run
-// may have, in a folder where no file may be made, so that the report is
-// written in place: the run says there is not enough memory, ends as usual
-// instead of being killed, and leaves the older report as it was. The
-// older report is sparse, so that it takes no room on the disk.
-TEST(Neighbour, HugeReportWrittenInPlaceIsToldNotKilled) {
+// A report that anyone may write, planted at 4 GiB (sparse, so that it takes
+// no room on the disk) in a folder where no file may be made, so that the
+// report is written in place, in a memory control group far smaller than
+// the planted report where one can be made. The run reads and keeps only
+// the old bytes that its own report writes over: it writes its report,
+// cut to the report's length, with no more memory than its own report
+// takes, whatever the planted file's size; and where it is interrupted as
+// it writes, it puts those bytes back, so that the planted file is whole
+// again, every byte and its length.
+struct PlantedCase {
+    std::string name;
+    bool interrupted;  // by SIGTERM, at its first write into the report
+};
+
+class HugeReportWrittenInPlace : public testing::TestWithParam<PlantedCase> {};
+
+// The planted report's bytes at a few places: marks at its start, middle
+// and end, zeros (holes) between.
+constexpr std::uintmax_t PLANTED_SIZE = std::uintmax_t{4} << 30;
+const std::string PLANTED_MARK = "planted: " + std::string(4087, 'p');
+
+void plantHugeReport(const fs::path& report) {
+    writeFile(report, "");
+    fs::resize_file(report, PLANTED_SIZE);
+    std::fstream file(report, std::ios::binary | std::ios::in | std::ios::out);
+    for (const std::uintmax_t at : {std::uintmax_t{0}, PLANTED_SIZE / 2, PLANTED_SIZE - PLANTED_MARK.size()}) {
+        file.seekp(static_cast<std::streamoff>(at));
+        file.write(PLANTED_MARK.data(), static_cast<std::streamsize>(PLANTED_MARK.size()));
+    }
+    ASSERT_TRUE(file.good()) << "cannot plant " << report;
+}
+
+std::string readStart(const fs::path& file, std::size_t size) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// Whether `report` is the planted report, whole: its length, its marks, and
+// zeros just after the first.
+bool isPlantedReport(const fs::path& report) {
+    if (fs::file_size(report) != PLANTED_SIZE) {
+        return false;
+    }
+    std::ifstream file(report, std::ios::binary);
+    for (const std::uintmax_t at : {std::uintmax_t{0}, PLANTED_SIZE / 2, PLANTED_SIZE - PLANTED_MARK.size()}) {
+        std::string bytes(PLANTED_MARK.size(), 'x');
+        file.seekg(static_cast<std::streamoff>(at));
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (bytes != PLANTED_MARK) {
+            return false;
+        }
+    }
+    std::string after(65536, 'x');
+    file.seekg(static_cast<std::streamoff>(PLANTED_MARK.size()));
+    file.read(after.data(), static_cast<std::streamsize>(after.size()));
+    return after == std::string(after.size(), '\0');
+}
+
+TEST_P(HugeReportWrittenInPlace, KeepsOnlyTheBytesItWritesOver) {
     if (const std::string why = whyNot(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    const MemoryControlGroup group(std::uint64_t{512} << 20);
-    if (group.procs().empty()) {
-        GTEST_SKIP() << "no memory control group can be made here";
+    if (const std::string why = tracingUnavailable(); GetParam().interrupted && !why.empty()) {
+        GTEST_SKIP() << why;
     }
-    constexpr std::uintmax_t REPORT_SIZE = std::uintmax_t{2} << 30;
+    const MemoryControlGroup group(std::uint64_t{512} << 20);
     TempDir folder;
-    writeFile(folder / "tiles.bin", map16Bytes({7, 7}));
-    writeFile(folder / "tiles.txt", "");
-    fs::resize_file(folder / "tiles.txt", REPORT_SIZE);
+    writeFile(folder / "tiles.bin", manyPairs());
+    ASSERT_NO_FATAL_FAILURE(plantHugeReport(folder / "tiles.txt"));
     fs::permissions(folder / "tiles.txt", fs::perms(0666));
     fs::permissions(folder.path(), fs::perms(0555));
     const ProgramCopy program(toolUnderTest().command.front());
 
-    const ProgramRun run = runProgram({program.path().string()}, folder.path(), "tiles.bin\n",
-                                      {.seconds = 120, .unprivileged = true, .controlGroup = group.procs().c_str()});
+    FileStreams streams("tiles.bin\n");
+    StartedProgram tool({program.path().string()}, folder.path(), streams,
+                        {.failingWritesBeyond = RLIM_INFINITY,
+                         .seconds = 120,
+                         .unprivileged = true,
+                         .controlGroup = group.procs().empty() ? nullptr : group.procs().c_str(),
+                         .traced = GetParam().interrupted});
+    if (GetParam().interrupted) {
+        ASSERT_TRUE(tool.runUntilSystemCall([](const SystemCallExit& call) {
+            return wroteToFileEndingIn(call, "/tiles.txt");
+        })) << streams.console();
+        tool.sendSignal(SIGTERM);
+        tool.letGo();
+    }
+    const std::string status = tool.wait();
     fs::permissions(folder.path(), fs::perms(0755));
 
-    EXPECT_EQ(run.console,
-              asWritten(BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH +
-                        "  Creating output file...\n  Error: Not enough memory to process this file.\n" + closing()));
-    EXPECT_EQ(run.status, "exit status 0");
     EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
-    EXPECT_EQ(fs::file_size(folder / "tiles.txt"), REPORT_SIZE);
     EXPECT_EQ(fs::status(folder / "tiles.txt").permissions(), fs::perms(0666));
-    std::ifstream report(folder / "tiles.txt", std::ios::binary);
-    for (const std::uintmax_t at : {std::uintmax_t{0}, REPORT_SIZE / 2, REPORT_SIZE - 4096}) {
-        std::string bytes(4096, 'x');
-        report.seekg(static_cast<std::streamoff>(at));
-        report.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        EXPECT_EQ(bytes, std::string(4096, '\0')) << "at " << at;
+    if (GetParam().interrupted) {
+        EXPECT_EQ(status, "killed by signal " + std::to_string(SIGTERM));
+        EXPECT_TRUE(isPlantedReport(folder / "tiles.txt"))
+            << "the planted report was not put back whole: " << fs::file_size(folder / "tiles.txt")
+            << " bytes, beginning " << testing::PrintToString(readStart(folder / "tiles.txt", 16)) << "; "
+            << streams.console();
+        return;
     }
+    EXPECT_EQ(status, "exit status 0");
+    EXPECT_EQ(streams.console(), asWritten(BANNER + PROMPT + REPORTED + closing()));
+    EXPECT_EQ(fs::file_size(folder / "tiles.txt"), reportLeftAlone(manyPairs()).size());
+    EXPECT_TRUE(readFile(folder / "tiles.txt") == reportLeftAlone(manyPairs())) << "not the run's report";
+    // A run without the planted report takes a few MiB; the planted report's
+    // bytes alone would take 4 GiB.
+    EXPECT_LT(tool.peakMemory(), std::uint64_t{64} << 20) << "bytes at the peak";
 }
+
+INSTANTIATE_TEST_SUITE_P(Neighbour, HugeReportWrittenInPlace,
+                         testing::Values(PlantedCase{"Written", false}, PlantedCase{"Interrupted", true}),
+                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift::test

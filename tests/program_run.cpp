@@ -339,6 +339,11 @@ std::chrono::microseconds StartedProgram::processorTime() const {
     return ended_ ? microseconds(usage_.ru_utime) + microseconds(usage_.ru_stime) : std::chrono::microseconds::zero();
 }
 
+std::uint64_t StartedProgram::peakMemory() const {
+    constexpr std::uint64_t KIB = 1024;  // ru_maxrss counts kibibytes
+    return ended_ ? static_cast<std::uint64_t>(usage_.ru_maxrss) * KIB : 0;
+}
+
 std::string StartedProgram::ending() const {
     if (pid_ <= 0 || !ended_) {
         return "not started";

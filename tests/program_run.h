@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -180,6 +181,10 @@ public:
     // The processor time it took, in its own code and in the system's for
     // it, once it has ended (as wait or waitFor found); zero before.
     std::chrono::microseconds processorTime() const;
+
+    // The most memory it held at once (its peak resident set, as getrusage
+    // tells it), in bytes, once it has ended; zero before.
+    std::uint64_t peakMemory() const;
 
 private:
     std::string ending() const;

@@ -56,13 +56,16 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
         return Ending::noDuplicates;
     }
     onStage(Stage::writingReport);
-    std::vector<FileIdentity> inputs = {map16->file.identity};
+    std::vector<FileIdentity> opened = {map16->file.identity};
     if (companion.file) {
-        inputs.push_back(companion.file->identity);
+        opened.push_back(companion.file->identity);
     }
     if (options.dumps) {
-        inputs.insert(inputs.end(), options.dumps->files.begin(), options.dumps->files.end());
+        opened.insert(opened.end(), options.dumps->files.begin(), options.dumps->files.end());
     }
+    std::vector<std::string> named = options.runPaths;
+    named.emplace_back(map16Path);
+    std::vector<FileIdentity> inputs = parts.inputsNow(opened, named);
     const Expected<Done> report = parts.writeReport(map16Path, *search, inputs, options.firstTile);
     if (!report) {
         return report.ending();
@@ -75,6 +78,7 @@ Outcome analyseSteps(std::string_view map16Path, const StageListener& onStage, c
     if (memoryLeft && pageMapMemory(map16->tileCount) > *memoryLeft) {
         return OutputResult{Output::pageMap, OutputWriting::notWritten};
     }
+    inputs = parts.inputsNow(opened, named);
     const Expected<Done> pageMap =
         parts.writePageMap(map16Path, *search, *tiles, inputs,
                            {.firstTile = options.firstTile, .dumps = options.dumps ? &*options.dumps : nullptr});

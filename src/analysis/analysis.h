@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/outcome.h"
 #include "common/allocate.h"
 #include "dumps/dumps.h"
 #include "map16/map16.h"
+#include "output/output_file.h"
 #include "pagemap/page_map_file.h"
 #include "report/report_file.h"
 #include "search/search.h"
@@ -36,6 +40,10 @@ struct AnalysisParts {
     WriteReport writeReport = tilesift::writeReport;
     WritePageMap writePageMap = tilesift::writePageMap;
     std::function<std::optional<std::uint64_t>()> memoryLeft = tilesift::memoryLeft;
+    // The input files as they stand when an output is about to be written.
+    std::function<std::vector<FileIdentity>(std::span<const FileIdentity> opened,
+                                            std::span<const std::string> map16Paths)>
+        inputsNow = tilesift::inputsNow;
 };
 
 // What the user asked of every analysis of a run.
@@ -48,6 +56,11 @@ struct AnalysisOptions {
     // The video memory and colours that the page map draws each tile's
     // picture from, when given; inputs like the Map16 file.
     std::optional<Dumps> dumps = std::nullopt;
+    // The paths of every Map16 file the run was given (its command line's
+    // PATHs), as entered: each, with its companion, is an input of every
+    // analysis of the run, which no output is written over, judged by the
+    // file it leads to when the output is written.
+    std::vector<std::string> runPaths = {};
 };
 
 // The whole analysis of the Map16 file at the entered path `map16Path`:

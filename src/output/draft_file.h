@@ -62,22 +62,26 @@ Opened createReport(const std::filesystem::path& name);
 enum class Naming { named, exists, failed };
 Naming nameDraft(const File& draft, const std::filesystem::path& name);
 
-// Takes back the mark that removes a draft when its handle is closed
-// (Windows; nothing to take back elsewhere).
-bool unmarkDraft(const File& draft);
+// Puts on, or takes back, the mark that removes a draft when its handle is
+// closed (Windows; a draft elsewhere has no such mark).
+bool markDraft(const File& draft, bool marked);
 
 // Takes the draft's lock, without waiting: false when another run holds it.
 // Drafts are locked as long as they are written; a reader is never kept
 // out.
 bool tryLock(const File& draft);
 
-// Takes the output's turn, without waiting: false while another run holds
-// it, writing the output in place or putting its draft in the output's
-// place. A lock that only a process that may write the output can take (on
-// Linux a write lock of the open file, which a reader cannot take, so that
-// no one who may only read the output can hold runs up; on Windows a lock
-// of one byte far beyond its end); a reader is never kept out.
+// Takes the output's turn, without waiting: false while another process
+// holds a lock on it, as a run writing it in place does until it is done
+// (on Linux a write lock of the open file, which conflicts with any lock a
+// reader takes; on Windows a lock of one byte far beyond its end). Only runs
+// writing the output in place take turns: a reader is never kept out, and
+// a run that puts a whole draft in the output's place takes none.
 bool tryTakeTurn(const File& output);
+
+// The flags of the folder `folder` (FS_IOC_GETFLAGS on Linux); nullopt where
+// they cannot be read, and on Windows.
+std::optional<std::uint32_t> folderFlags(const std::filesystem::path& folder);
 
 // Gives `to` what the file `from` carries beside its bytes, where the
 // platform lets a file take it: on POSIX systems the owner and group,
@@ -91,13 +95,16 @@ void giveNewFileMode(const File& to);
 // Copies the first `size` bytes of `from` to the end of `to`.
 bool copyContents(const File& from, const File& to, std::uint64_t size);
 
-// Writes `text` at the end of what was written so far, each "\n" as the
-// platform's line break: the bytes written, or nullopt when a write failed.
-std::optional<std::uint64_t> writeText(const File& file, std::string_view text);
+// The line break of the platform's text files: "\n", or "\r\n" on Windows.
+std::string_view lineBreak();
 
-// Reads the file's first `size` bytes into `bytes`; false when they cannot
-// be read. Writing then goes on from the start.
-bool readStart(const File& file, char* bytes, std::uint64_t size);
+// Writes `bytes` at the end of what was written so far; false when a write
+// failed.
+bool writeBytes(const File& file, std::string_view bytes);
+
+// Reads the `size` bytes at `offset` into `bytes`, without moving where the
+// next write goes; false when they cannot all be read.
+bool readAt(const File& file, char* bytes, std::uint64_t size, std::uint64_t offset);
 
 // Writes `bytes` at the start of the file, over what is there.
 bool writeAtStart(const File& file, std::string_view bytes);
@@ -113,9 +120,8 @@ bool checkWritten(const File& file);
 // Puts the draft `draft`, named `draftName`, in the place of `output` in
 // one step, with no moment without a file there: held when another program
 // holds the output (Windows). `replaced`, the output open (or no file), is
-// kept open, and so locked, where the system can replace a file that is
-// open; where it cannot (Windows before POSIX semantics, and Wine), it is
-// closed first.
+// kept open where the system can replace a file that is open; where it
+// cannot (Windows before POSIX semantics, and Wine), it is closed first.
 enum class Replacing { replaced, held, failed };
 Replacing replaceWithDraft(const File& draft, const std::filesystem::path& draftName, File& replaced,
                            const std::filesystem::path& output);
@@ -138,18 +144,19 @@ std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& fo
 void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::path& folder, const NativeName& name);
 
 // What an interruption of the tool undoes before the tool ends (see
-// undoOnInterruption): it removes `name`, or it writes `bytes` back at the
-// start of `file` and cuts it to their length. What it points to stays in
-// place until stopWatchingInterruptions.
+// undoOnInterruption): it removes `name`, or it writes the `size` bytes at
+// `bytes` back at the start of `file` and cuts it to `length`. What it
+// points to stays in place until it is watched anew or no longer.
 struct InterruptionCleanup {
     Undo undo = Undo::nothing;
     const std::filesystem::path::value_type* name = nullptr;
     const File* file = nullptr;
     const char* bytes = nullptr;
     std::size_t size = 0;
+    std::uint64_t length = 0;
 };
 
-// Until stopWatchingInterruptions, the ways to end the tool that it can
+// Until stopWatchingInterruptions (or the next call), the ways to end the tool that it can
 // catch (SIGINT, SIGTERM, SIGHUP and SIGQUIT; on Windows Ctrl-C, Ctrl-Break
 // and closing the console window) carry out `cleanup` before the tool ends
 // as it would have. Called while interruptions are held.

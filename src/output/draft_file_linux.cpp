@@ -1,5 +1,7 @@
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -27,8 +29,10 @@ std::atomic<const char*> pendingName{nullptr};
 std::atomic<int> pendingFile{-1};
 std::atomic<const char*> pendingBytes{nullptr};
 std::atomic<std::size_t> pendingSize{0};
+std::atomic<std::uint64_t> pendingLength{0};
 static_assert(std::atomic<Undo>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free &&
-              std::atomic<int>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free);
+              std::atomic<int>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free &&
+              std::atomic<std::uint64_t>::is_always_lock_free);
 
 int descriptor(const File& file) {
     return static_cast<int>(file.native());
@@ -40,9 +44,8 @@ extern "C" void undoDraftAndEnd(int signal) {
     switch (pendingUndo.load()) {
         case Undo::putBytesBack: {
             const int file = pendingFile.load();
-            const std::size_t size = pendingSize.load();
-            if (writeAll(file, pendingBytes.load(), size, 0)) {
-                static_cast<void>(ftruncate(file, static_cast<off_t>(size)));
+            if (writeAll(file, pendingBytes.load(), pendingSize.load(), 0)) {
+                static_cast<void>(ftruncate(file, static_cast<off_t>(pendingLength.load())));
             }
             break;
         }
@@ -206,7 +209,7 @@ Naming nameDraft(const File& draft, const std::filesystem::path& name) {
     return errno == EEXIST ? Naming::exists : Naming::failed;
 }
 
-bool unmarkDraft(const File&) {
+bool markDraft(const File&, bool) {
     return true;
 }
 
@@ -219,6 +222,15 @@ bool tryTakeTurn(const File& output) {
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;  // from the start, to the end however far it grows
     return fcntl(descriptor(output), F_OFD_SETLK, &whole) == 0;
+}
+
+std::optional<std::uint32_t> folderFlags(const std::filesystem::path& folder) {
+    const File opened(open(folderName(folder), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    int flags = 0;
+    if (!opened.isOpen() || ioctl(descriptor(opened), FS_IOC_GETFLAGS, &flags) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(flags);
 }
 
 void copyAttributes(const File& from, const File& to) {
@@ -264,7 +276,7 @@ bool copyContents(const File& from, const File& to, std::uint64_t size) {
     for (std::uint64_t done = 0; done < size;) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof block, size - done));
         const std::size_t got = readSome(descriptor(from), block, wanted, static_cast<std::int64_t>(done));
-        if (got == 0 || !writeText(to, std::string_view(block, got))) {
+        if (got == 0 || !writeBytes(to, std::string_view(block, got))) {
             return false;
         }
         done += got;
@@ -272,17 +284,18 @@ bool copyContents(const File& from, const File& to, std::uint64_t size) {
     return true;
 }
 
-std::optional<std::uint64_t> writeText(const File& file, std::string_view text) {
-    if (!writeAll(descriptor(file), text.data(), text.size())) {
-        return std::nullopt;
-    }
-    return text.size();
+std::string_view lineBreak() {
+    return "\n";
 }
 
-bool readStart(const File& file, char* bytes, std::uint64_t size) {
+bool writeBytes(const File& file, std::string_view bytes) {
+    return writeAll(descriptor(file), bytes.data(), bytes.size());
+}
+
+bool readAt(const File& file, char* bytes, std::uint64_t size, std::uint64_t offset) {
     for (std::uint64_t done = 0; done < size;) {
         const std::size_t got = readSome(descriptor(file), bytes + done, static_cast<std::size_t>(size - done),
-                                         static_cast<std::int64_t>(done));
+                                         static_cast<std::int64_t>(offset + done));
         if (got == 0) {
             return false;
         }
@@ -368,6 +381,7 @@ void watchInterruptions(const InterruptionCleanup& cleanup) {
     pendingName.store(cleanup.name);
     pendingBytes.store(cleanup.bytes);
     pendingSize.store(cleanup.size);
+    pendingLength.store(cleanup.length);
     pendingFile.store(cleanup.file != nullptr ? descriptor(*cleanup.file) : -1);
     pendingUndo.store(cleanup.undo);
     handleEndingSignals(undoDraftAndEnd);

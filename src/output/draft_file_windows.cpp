@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "common/line_breaks.h"
 #include "output/draft_file.h"
 
 namespace tilesift {
@@ -23,6 +22,7 @@ std::atomic<const wchar_t*> pendingName{nullptr};
 std::atomic<HANDLE> pendingFile{INVALID_HANDLE_VALUE};
 std::atomic<const char*> pendingBytes{nullptr};
 std::atomic<std::size_t> pendingSize{0};
+std::atomic<std::uint64_t> pendingLength{0};
 
 // Held by the draft's steps that an event must not meet half done
 // (holdInterruptions), and taken by the event's handler before it undoes
@@ -78,9 +78,8 @@ BOOL WINAPI undoDraft(DWORD) {
     switch (pendingUndo.load()) {
         case Undo::putBytesBack: {
             const HANDLE file = pendingFile.load();
-            const std::size_t size = pendingSize.load();
-            if (writeAllAt(file, pendingBytes.load(), size, 0)) {
-                cutFile(file, size);
+            if (writeAllAt(file, pendingBytes.load(), pendingSize.load(), 0)) {
+                cutFile(file, pendingLength.load());
             }
             break;
         }
@@ -273,8 +272,8 @@ Naming nameDraft(const File&, const std::filesystem::path&) {
     return Naming::failed;  // Windows has no files without a name
 }
 
-bool unmarkDraft(const File& draft) {
-    return markForRemoval(handleOf(draft), false);
+bool markDraft(const File& draft, bool marked) {
+    return markForRemoval(handleOf(draft), marked);
 }
 
 bool tryLock(const File& draft) {
@@ -284,6 +283,10 @@ bool tryLock(const File& draft) {
 
 bool tryTakeTurn(const File& output) {
     return tryLock(output);
+}
+
+std::optional<std::uint32_t> folderFlags(const std::filesystem::path&) {
+    return std::nullopt;
 }
 
 // The access control list is given only where it differs from the one the
@@ -326,35 +329,42 @@ bool copyContents(const File&, const File&, std::uint64_t) {
     return false;
 }
 
-std::optional<std::uint64_t> writeText(const File& file, std::string_view text) {
-    const std::string lines = withCrLf(text);
-    std::string_view rest = lines;
-    while (!rest.empty()) {
-        DWORD count = 0;
-        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 1u << 30));
-        if (!WriteFile(handleOf(file), rest.data(), wanted, &count, nullptr) || count == 0) {
-            return std::nullopt;
-        }
-        rest.remove_prefix(count);
-    }
-    return lines.size();
+std::string_view lineBreak() {
+    return "\r\n";
 }
 
-bool readStart(const File& file, char* bytes, std::uint64_t size) {
-    LARGE_INTEGER start{};
-    if (!SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN)) {
-        return false;
-    }
-    for (std::uint64_t done = 0; done < size;) {
-        DWORD got = 0;
-        const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(size - done, 1u << 30));
-        if (!ReadFile(handleOf(file), bytes + done, wanted, &got, nullptr) || got == 0) {
+bool writeBytes(const File& file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD count = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!WriteFile(handleOf(file), bytes.data(), wanted, &count, nullptr) || count == 0) {
             return false;
         }
+        bytes.remove_prefix(count);
+    }
+    return true;
+}
+
+// By offset, each read told where to read (OVERLAPPED on a handle opened
+// for synchronous use), and the file's position put back where it was, so
+// that writing goes on where it stood.
+bool readAt(const File& file, char* bytes, std::uint64_t size, std::uint64_t offset) {
+    LARGE_INTEGER position{};
+    const LARGE_INTEGER none{};
+    if (!SetFilePointerEx(handleOf(file), none, &position, FILE_CURRENT)) {
+        return false;
+    }
+    bool read = true;
+    for (std::uint64_t done = 0; read && done < size;) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        DWORD got = 0;
+        const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(size - done, 1u << 30));
+        read = ReadFile(handleOf(file), bytes + done, wanted, &got, &at) && got > 0;
         done += got;
     }
-    // Writing goes on from the start.
-    return SetFilePointerEx(handleOf(file), start, nullptr, FILE_BEGIN) != 0;
+    return SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) && read;
 }
 
 bool writeAtStart(const File& file, std::string_view bytes) {
@@ -451,6 +461,7 @@ void watchInterruptions(const InterruptionCleanup& cleanup) {
     pendingName.store(cleanup.name);
     pendingBytes.store(cleanup.bytes);
     pendingSize.store(cleanup.size);
+    pendingLength.store(cleanup.length);
     pendingFile.store(cleanup.file != nullptr && cleanup.file->isOpen() ? handleOf(*cleanup.file)
                                                                         : INVALID_HANDLE_VALUE);
     pendingUndo.store(cleanup.undo);

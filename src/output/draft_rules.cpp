@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
+#include <utility>
+
+#include "paths/paths.h"
 
 namespace tilesift {
 
@@ -121,18 +124,62 @@ bool isOwnName(const std::filesystem::path& finalPath, const std::filesystem::pa
            finalPath.filename().native() == name;
 }
 
+void pickLeftover(LeftoverPicks& picks, NativeName name, std::uint64_t random) {
+    ++picks.seen;
+    if (picks.names.size() < LEFTOVERS_JUDGED) {
+        picks.names.push_back(std::move(name));
+        return;
+    }
+    // Kept with the chance LEFTOVERS_JUDGED / seen, in the place of one of
+    // those picked so far, each as likely.
+    const std::uint64_t place = random % picks.seen;
+    if (place < LEFTOVERS_JUDGED) {
+        picks.names[static_cast<std::size_t>(place)] = std::move(name);
+    }
+}
+
+ByteRange overwrittenBytes(std::uint64_t offset, std::uint64_t size, std::uint64_t oldSize) {
+    if (offset >= oldSize) {
+        return {.offset = offset, .size = 0};
+    }
+    return {.offset = offset, .size = std::min(size, oldSize - offset)};
+}
+
+std::uint64_t keptRoom(std::uint64_t needed, std::uint64_t room, std::uint64_t oldSize) {
+    if (needed <= room) {
+        return room;
+    }
+    return std::min(std::max({needed, 2 * room, KEPT_ROOM_AT_LEAST}), std::max(needed, oldSize));
+}
+
 bool keptBytesFit(std::uint64_t size, std::optional<std::uint64_t> memoryLeft) {
     return !memoryLeft || (*memoryLeft >= WRITING_OVERHEAD && size <= *memoryLeft - WRITING_OVERHEAD);
 }
 
-std::optional<std::chrono::milliseconds> nextPause(std::chrono::milliseconds waited, std::chrono::milliseconds pause,
-                                                   std::chrono::milliseconds patience) {
-    if (waited >= patience) {
+std::vector<std::string> inputNames(std::span<const std::string> map16Paths) {
+    std::vector<std::string> names;
+    for (const std::string& path : map16Paths) {
+        names.push_back(path);
+        if (std::optional<std::string> companion = companionPath(path)) {
+            names.push_back(std::move(*companion));
+        }
+    }
+    return names;
+}
+
+std::optional<std::chrono::milliseconds> nextPause(Wait& wait, std::chrono::steady_clock::time_point now) {
+    if (!wait.deadline) {
+        wait.deadline = now + wait.patience;
+    }
+    if (now >= *wait.deadline) {
         return std::nullopt;
     }
-    const std::chrono::milliseconds longest = std::max(FIRST_PAUSE, patience / LONGEST_PAUSE_SHARE);
-    const std::chrono::milliseconds next = pause < FIRST_PAUSE ? FIRST_PAUSE : std::min(pause * 2, longest);
-    return std::min(next, patience - waited);
+    const std::chrono::milliseconds longest = std::max(FIRST_PAUSE, wait.patience / LONGEST_PAUSE_SHARE);
+    const std::chrono::milliseconds next = wait.pause < FIRST_PAUSE ? FIRST_PAUSE : std::min(wait.pause * 2, longest);
+    // Rounded up, so that the last pause reaches the deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wait.deadline - now);
+    wait.pause = std::min(next, left);
+    return wait.pause;
 }
 
 bool isHeldOnOpening(std::uint32_t windowsError) {
@@ -183,6 +230,37 @@ OpenError openErrorOfWindows(std::uint32_t windowsError) {
         default:
             return OpenError::other;
     }
+}
+
+bool onlyGrows(std::optional<std::uint32_t> folderFlags) {
+    constexpr std::uint32_t APPEND_ONLY = 0x20;  // FS_APPEND_FL
+    return folderFlags && (*folderFlags & APPEND_ONLY) != 0;
+}
+
+Route firstRoute(bool outputThere, bool folderOnlyGrows) {
+    return outputThere && folderOnlyGrows ? Route::inPlace : Route::unnamedDraft;
+}
+
+Route nextRoute(Route failed, OpenError error, bool outputThere, bool folderOnlyGrows) {
+    const Route itself = outputThere ? Route::inPlace : Route::newInPlace;
+    switch (failed) {
+        case Route::unnamedDraft:
+            if (error == OpenError::unsupported) {
+                return mayNameDrafts(folderOnlyGrows) ? Route::namedDraft : itself;
+            }
+            return error == OpenError::refused ? itself : Route::none;
+        case Route::namedDraft:
+            return error == OpenError::refused ? itself : Route::none;
+        case Route::inPlace:
+        case Route::newInPlace:
+        case Route::none:
+            return Route::none;
+    }
+    return Route::none;
+}
+
+bool mayNameDrafts(bool folderOnlyGrows) {
+    return !folderOnlyGrows;
 }
 
 Undo undoOnInterruption(DraftStage stage) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "common/file_identity.h"
 
@@ -141,29 +143,92 @@ bool isLeftoverDraft(const LeftoverFacts& file, std::span<const FileIdentity> in
 bool isOwnName(const std::filesystem::path& finalPath, const std::filesystem::path& folderFinalPath,
                const NativeName& name);
 
-// ---------------------------------------------------------------------------
-// Memory.
+// At most this many draft-shaped names are judged (opened) by one run, so
+// that names planted in a shared folder slow no run beyond a fixed amount.
+inline constexpr std::size_t LEFTOVERS_JUDGED = 16;
 
-// Whether a report's `size` bytes, kept to be put back when it is written
-// in place, fit in the memory left (nullopt: no limit that allocations do
-// not report themselves), with room to spare for the rest of the writing.
+// The draft-shaped names picked among those read so far, to be judged: all
+// of them while there are few, else LEFTOVERS_JUDGED of them, each name as
+// likely as any other (a reservoir sample), so that planted names cannot
+// shield a real leftover for ever: a later run picks anew.
+struct LeftoverPicks {
+    std::vector<NativeName> names;
+    std::uint64_t seen = 0;
+};
+
+// Takes `name` among the picks or leaves it, with `random` fresh random
+// bits.
+void pickLeftover(LeftoverPicks& picks, NativeName name, std::uint64_t random);
+
+// ---------------------------------------------------------------------------
+// Writing in place.
+
+// A stretch of a file's bytes.
+struct ByteRange {
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// The old bytes that a block of `size` bytes, written at `offset` over a
+// file that was `oldSize` bytes long, writes over: from `offset` to the end
+// of the block or of the old file, whichever comes first. These, and only
+// these, are read and kept just before the block is written, to be put
+// back when the output is not committed; nothing beyond the new output's
+// end is ever read, since the file is cut to its new length only at the
+// commit. Kept bytes so never outgrow what the run writes.
+ByteRange overwrittenBytes(std::uint64_t offset, std::uint64_t size, std::uint64_t oldSize);
+
+// The room to hold kept bytes in once `needed` bytes must fit, `room`
+// being held now: enough, doubled from what is held so that growing costs
+// few copies, at least KEPT_ROOM_AT_LEAST, never more than `oldSize`, the
+// most that can ever be kept.
+inline constexpr std::uint64_t KEPT_ROOM_AT_LEAST = std::uint64_t{1} << 16;
+std::uint64_t keptRoom(std::uint64_t needed, std::uint64_t room, std::uint64_t oldSize);
+
+// Whether `size` bytes kept to be put back fit in the memory left (nullopt:
+// no limit that allocations do not report themselves), with room to spare
+// for the rest of the writing.
 bool keptBytesFit(std::uint64_t size, std::optional<std::uint64_t> memoryLeft);
+
+// ---------------------------------------------------------------------------
+// Inputs.
+
+// The names of a run's input files that `map16Paths` (the paths of the
+// Map16 files given, as entered) stand for: each path and its companion's
+// path, in that order. Every one of them is an input of every analysis of
+// the run, judged by the file it leads to when an output is written.
+std::vector<std::string> inputNames(std::span<const std::string> map16Paths);
 
 // ---------------------------------------------------------------------------
 // Waiting.
 
-// How long a run waits, at the most, for another program (a virus scanner,
-// a search indexer) to let go of a file it holds (Windows), and for another
-// run writing the same file in place to finish.
+// How long a run waits, at the most, for each output file: for another
+// program (a virus scanner, a search indexer) to let go of a file it holds
+// (Windows), and for another run writing the same file in place to finish.
 inline constexpr std::chrono::milliseconds HELD_PATIENCE{2000};
 inline constexpr std::chrono::milliseconds TURN_PATIENCE{10000};
 
-// The pause before the next try, after `waited` in all so far with `pause`
-// the last pause (zero before the first): the pause doubles from 10 ms and
-// stops growing at a tenth of `patience`; nullopt once `patience` has
-// passed.
-std::optional<std::chrono::milliseconds> nextPause(std::chrono::milliseconds waited, std::chrono::milliseconds pause,
-                                                   std::chrono::milliseconds patience);
+// One wait of a run on one output file, for one thing (a held file, the
+// turn), however many times it is waited for: its deadline is fixed by the
+// first pause and never moved, whatever changes under the output's name
+// meanwhile, so that the run waits at most `patience` in all.
+struct Wait {
+    std::chrono::milliseconds patience{0};
+    std::optional<std::chrono::steady_clock::time_point> deadline{};
+    std::chrono::milliseconds pause{0};  // the last pause; zero before the first
+};
+
+inline Wait waitOf(std::chrono::milliseconds patience) {
+    return {.patience = patience};
+}
+
+// The pause before the next try, the time being `now`: the pause doubles
+// from 10 ms and stops growing at a tenth of the patience, and the last one
+// ends at the deadline; nullopt once the deadline has passed. The first
+// call fixes the deadline.
+std::optional<std::chrono::milliseconds> nextPause(Wait& wait, std::chrono::steady_clock::time_point now);
 
 // Whether a Windows error code from opening a file says that another
 // program holds it so that it may not be opened now: a sharing or lock
@@ -203,6 +268,45 @@ OpenError openErrorOfErrno(int error);
 // What a Windows error code from a failed open or create says (a file held
 // by another program, see isHeldOnOpening, is `held`).
 OpenError openErrorOfWindows(std::uint32_t windowsError);
+
+// ---------------------------------------------------------------------------
+// Routes.
+
+// Whether a folder's flags (FS_IOC_GETFLAGS; nullopt where they cannot be
+// read) say that names may only be added to it (FS_APPEND_FL, `chattr +a`):
+// none renamed or removed, so that a draft once named could never be taken
+// away again.
+bool onlyGrows(std::optional<std::uint32_t> folderFlags);
+
+// The ways an output file is written, in the order they are tried.
+enum class Route {
+    unnamedDraft,  // a draft without a name, given one (or the output's own) only once whole
+    namedDraft,    // a draft with a name from the start, where the file system has no files without one
+    inPlace,       // the output itself, written over, the old bytes it overwrites kept until the commit
+    newInPlace,    // a new output made under its own name and written there, where no draft may be made
+    none,          // no way is left: the output is not created
+};
+
+// The first way to try, for an output that is there or not, in a folder
+// that only grows or not: in such a folder a name once given stays, so no
+// draft is ever named there and an output that is there is written in
+// place.
+Route firstRoute(bool outputThere, bool folderOnlyGrows);
+
+// The way to try after `failed` could not be taken, making its draft or
+// output having failed with `error`: where the file system has no files
+// without a name, a named draft where drafts may be named (mayNameDrafts),
+// else the output itself; where no file may be made beside the output, the
+// output itself.
+Route nextRoute(Route failed, OpenError error, bool outputThere, bool folderOnlyGrows);
+
+// Whether a draft may be given a name in the output's folder: not where the
+// folder only grows, since the name could never be taken away again. There
+// no draft is named, no draft made by name, no leftover looked for, and a
+// whole draft without a name that finds the output's name taken when it is
+// linked to it, or that cannot be linked at all, gives up; elsewhere the
+// file that took the name is judged as on a first open and replaced.
+bool mayNameDrafts(bool folderOnlyGrows);
 
 // ---------------------------------------------------------------------------
 // Interruptions.

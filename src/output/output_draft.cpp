@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/allocate.h"
+#include "common/line_breaks.h"
 #include "common/random.h"
 
 namespace tilesift {
@@ -17,7 +18,8 @@ namespace {
 constexpr int DRAFT_NAME_ATTEMPTS = 100;
 
 // How often an output is opened again when another file takes its name
-// meanwhile (another run putting its draft in place).
+// while it is being opened (another run putting its draft in place); never
+// after a wait for the turn.
 constexpr int REOPEN_ATTEMPTS = 10;
 
 // Interruptions wait while one of these is alive.
@@ -36,30 +38,39 @@ std::filesystem::path randomDraftName(const std::filesystem::path& output) {
     return output.parent_path() / draftName(output.filename().native(), systemRandom());
 }
 
-// Tries `attempt` until it gives true, pausing as nextPause says while
-// `again` says the answer may change; false once `patience` has passed.
+bool isInput(const std::optional<FileIdentity>& identity, std::span<const FileIdentity> inputs) {
+    return identity && std::find(inputs.begin(), inputs.end(), *identity) != inputs.end();
+}
+
+// Tries `attempt` until it gives true, pausing as `wait` says; false once
+// its deadline has passed.
 template <typename Attempt>
-bool waitFor(std::chrono::milliseconds patience, const Attempt& attempt) {
-    std::chrono::milliseconds waited{0};
-    std::chrono::milliseconds pause{0};
+bool waitFor(Wait& wait, const Attempt& attempt) {
     while (!attempt()) {
-        const std::optional<std::chrono::milliseconds> next = nextPause(waited, pause, patience);
-        if (!next) {
+        const std::optional<std::chrono::milliseconds> pause = nextPause(wait, std::chrono::steady_clock::now());
+        if (!pause) {
             return false;
         }
-        std::this_thread::sleep_for(*next);
-        pause = *next;
-        waited += *next;
+        std::this_thread::sleep_for(*pause);
     }
     return true;
+}
+
+// How writing in place ends where it cannot begin: not created where the
+// output's old bytes could not be kept, not written where another run kept
+// its turn too long or the output's name came to lead elsewhere meanwhile.
+OutputWriting inPlaceEnding(OpenError error) {
+    return error == OpenError::held || error == OpenError::moved ? OutputWriting::notWritten
+                                                                 : OutputWriting::notCreated;
 }
 
 }  // namespace
 
 DraftOpening OutputDraft::open(const std::filesystem::path& path, std::span<const FileIdentity> inputs) {
     DraftOpening opening;
-    ExistingFile existing = openReplaced(path);
-    if (existing.identity && std::find(inputs.begin(), inputs.end(), *existing.identity) != inputs.end()) {
+    Wait held = waitOf(HELD_PATIENCE);
+    ExistingFile existing = openReplaced(path, held);
+    if (isInput(existing.identity, inputs)) {
         opening.namesInput = true;
         return opening;
     }
@@ -67,39 +78,46 @@ DraftOpening OutputDraft::open(const std::filesystem::path& path, std::span<cons
         return opening;
     }
     OutputDraft draft;
+    draft.held_ = held;
+    draft.inputs_.assign(inputs.begin(), inputs.end());
     draft.output_ = existing.finalPath.empty() ? path : existing.finalPath;
     draft.replaced_ = std::move(existing.opened.file);
     draft.replacedIdentity_ = existing.identity;
-    removeLeftoverDrafts(draft.output_, inputs);
+    draft.readable_ = existing.readable;
+    draft.folderOnlyGrows_ = onlyGrows(folderFlags(folderOf(draft.output_)));
+    if (mayNameDrafts(draft.folderOnlyGrows_)) {
+        removeLeftoverDrafts(draft.output_, inputs);
+    }
     // Room for any name the draft may have, made before a file is made, so
     // that running out of memory leaves no file behind.
     const std::size_t longest =
         std::max(draft.output_.native().size(), draft.output_.parent_path().native().size() + 1 + MAX_NAME_LENGTH);
     draft.watchedName_ = std::make_unique<NativeChar[]>(longest + 1);
 
-    const OpenError made = draft.makeDraft();
-    if (made == OpenError::none) {
-        draft.giveAttributes();
-    } else if (made == OpenError::refused && draft.replaced_.isOpen()) {
-        // No file may be made beside the output: it is written in place.
-        if (const std::optional<OutputWriting> ending = draft.keepBytesInPlace(existing.readable)) {
-            opening.ending = *ending;
+    const bool outputThere = draft.replaced_.isOpen();
+    for (Route route = firstRoute(outputThere, draft.folderOnlyGrows_); route != Route::none;) {
+        draft.route_ = route;
+        const OpenError error = draft.take(route);
+        if (error == OpenError::none) {
+            opening.draft.emplace(std::move(draft));
             return opening;
         }
-    } else if (made != OpenError::refused || draft.makeNewOutputInPlace() != OpenError::none) {
-        return opening;
+        if (route == Route::inPlace) {
+            opening.ending = inPlaceEnding(error);
+            return opening;
+        }
+        route = nextRoute(route, error, outputThere, draft.folderOnlyGrows_);
     }
-    opening.draft.emplace(std::move(draft));
     return opening;
 }
 
 // The output as it is now. While another program holds it (Windows), it is
 // waited for; when another file takes its name as it is opened, that one
 // is opened.
-ExistingFile OutputDraft::openReplaced(const std::filesystem::path& path) {
+ExistingFile OutputDraft::openReplaced(const std::filesystem::path& path, Wait& held) {
     ExistingFile existing;
     for (int attempt = 0; attempt < REOPEN_ATTEMPTS; ++attempt) {
-        waitFor(HELD_PATIENCE, [&] {
+        waitFor(held, [&] {
             existing = openExisting(path);
             return existing.opened.error != OpenError::held;
         });
@@ -110,17 +128,22 @@ ExistingFile OutputDraft::openReplaced(const std::filesystem::path& path) {
     return existing;
 }
 
-// Only drafts of `output` whose runs are gone: see isLeftoverDraft.
+// Only drafts of `output` whose runs are gone (see isLeftoverDraft), and of
+// those only a few picked at random among all its draft-shaped names.
 void OutputDraft::removeLeftoverDrafts(const std::filesystem::path& output, std::span<const FileIdentity> inputs) {
     const std::filesystem::path folder = folderOf(output);
     const NativeName fileName = output.filename().native();
+    LeftoverPicks picks;
+    std::uint64_t randomState = systemRandom();
     std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        const NativeName name = entry->path().filename().native();
-        if (!isDraftNameOf(name, fileName)) {
-            continue;
+        NativeName name = entry->path().filename().native();
+        if (isDraftNameOf(name, fileName)) {
+            pickLeftover(picks, std::move(name), nextRandom(randomState));
         }
+    }
+    for (const NativeName& name : picks.names) {
         const std::optional<LeftoverCandidate> candidate = examineLeftover(folder, name);
         if (candidate && isLeftoverDraft(candidate->facts, inputs)) {
             removeLeftover(*candidate, folder, name);
@@ -128,24 +151,46 @@ void OutputDraft::removeLeftoverDrafts(const std::filesystem::path& output, std:
     }
 }
 
-// A draft without a name where the file system has them, else a named one;
-// locked at once, before anyone could take its lock.
-OpenError OutputDraft::makeDraft() {
-    Opened draft = createUnnamedDraft(folderOf(output_));
-    if (draft.error == OpenError::none) {
-        draft_ = std::move(draft.file);
-        enterStage(DraftStage::unnamed);
-        return tryLock(draft_) ? OpenError::none : OpenError::other;
+OpenError OutputDraft::take(Route route) {
+    switch (route) {
+        case Route::unnamedDraft:
+            return makeUnnamedDraft();
+        case Route::namedDraft:
+            return makeNamedDraft();
+        case Route::inPlace:
+            return writeInPlace();
+        case Route::newInPlace:
+            return makeNewOutputInPlace();
+        case Route::none:
+            break;
     }
-    if (draft.error != OpenError::unsupported) {
+    return OpenError::other;
+}
+
+// Locked at once, before anyone could take its lock, and given the
+// attributes of the output it replaces.
+OpenError OutputDraft::makeUnnamedDraft() {
+    Opened draft = createUnnamedDraft(folderOf(output_));
+    if (draft.error != OpenError::none) {
         return draft.error;
     }
+    draft_ = std::move(draft.file);
+    enterStage(DraftStage::unnamed);
+    if (!tryLock(draft_)) {
+        return OpenError::other;
+    }
+    giveAttributes();
+    return OpenError::none;
+}
+
+OpenError OutputDraft::makeNamedDraft() {
     const InterruptionsHeld held;
-    for (int attempt = 0; attempt < DRAFT_NAME_ATTEMPTS && draft.error != OpenError::none; ++attempt) {
+    Opened draft;
+    for (int attempt = 0; attempt < DRAFT_NAME_ATTEMPTS; ++attempt) {
         draftName_ = randomDraftName(output_);
         draft = createNamedDraft(draftName_);
-        if (draft.error != OpenError::exists && draft.error != OpenError::none) {
-            return draft.error;
+        if (draft.error != OpenError::exists) {
+            break;
         }
     }
     if (draft.error != OpenError::none) {
@@ -153,7 +198,11 @@ OpenError OutputDraft::makeDraft() {
     }
     draft_ = std::move(draft.file);
     enterStage(DraftStage::named);
-    return tryLock(draft_) ? OpenError::none : OpenError::other;
+    if (!tryLock(draft_)) {
+        return OpenError::other;
+    }
+    giveAttributes();
+    return OpenError::none;
 }
 
 void OutputDraft::giveAttributes() {
@@ -164,34 +213,29 @@ void OutputDraft::giveAttributes() {
     }
 }
 
-// The output written in place, once it is this run's turn: its bytes kept
-// first, in one copy, where the memory left holds them. Interruptions are
-// not held meanwhile: nothing has changed yet. No draft (the ending) where
-// they cannot be kept.
-std::optional<OutputWriting> OutputDraft::keepBytesInPlace(bool readable) {
-    if (!readable) {
-        return OutputWriting::notCreated;
+// The output itself, once it is this run's turn and its name still leads to
+// the file opened: nothing is read or written before. Interruptions are not
+// held while it waits: nothing has changed yet.
+OpenError OutputDraft::writeInPlace() {
+    if (!readable_) {
+        return OpenError::refused;  // its old bytes could not be kept
     }
-    if (!takeTurnOnOutput()) {
-        return OutputWriting::notWritten;
+    Wait turn = waitOf(TURN_PATIENCE);
+    if (!waitFor(turn, [&] { return tryTakeTurn(replaced_); })) {
+        return OpenError::held;
+    }
+    if (!nameLeadsTo(replacedIdentity_)) {
+        return OpenError::moved;
     }
     const std::optional<std::uint64_t> size = sizeOf(replaced_);
     if (!size) {
-        return OutputWriting::notCreated;
+        return OpenError::other;
     }
-    if (!keptBytesFit(*size, memoryLeft())) {
-        throw std::bad_alloc();
-    }
-    keptBytes_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(*size));
-    if (!readStart(replaced_, keptBytes_.get(), *size)) {
-        return OutputWriting::notCreated;
-    }
-    keptSize_ = *size;
-    inPlace_ = true;
+    oldSize_ = *size;
     const InterruptionsHeld held;
     draft_ = std::move(replaced_);
     enterStage(DraftStage::keptInPlace);
-    return std::nullopt;
+    return OpenError::none;
 }
 
 // Nor may a draft be made beside an output that is not there yet, but the
@@ -203,7 +247,6 @@ OpenError OutputDraft::makeNewOutputInPlace() {
         return output.error;
     }
     draft_ = std::move(output.file);
-    inPlace_ = true;
     draftName_ = output_;
     enterStage(DraftStage::named);
     return OpenError::none;
@@ -220,41 +263,79 @@ void OutputDraft::write(std::string_view text) {
     if (failed_) {
         return;
     }
-    std::optional<std::uint64_t> count;
+    std::string lines;
+    if (lineBreak() != "\n") {
+        lines = withCrLf(text);
+        text = lines;
+    }
     if (stage_ == DraftStage::keptInPlace) {
-        // An interruption puts the output's bytes back: not while a write
-        // is half done.
+        // An interruption puts the output's old bytes back: never while a
+        // block is half kept or half written.
         const InterruptionsHeld held;
-        count = writeText(draft_, text);
+        failed_ = !keepOverwrittenBytes(text.size()) || !writeBytes(draft_, text);
     } else {
-        count = writeText(draft_, text);
+        failed_ = !writeBytes(draft_, text);
     }
-    if (!count) {
-        failed_ = true;
-        return;
+    if (!failed_) {
+        written_ += text.size();
     }
-    written_ += *count;
+}
+
+// The old bytes that a block of `size` bytes is about to write over, read
+// and kept, where the memory left holds them. Interruptions are held.
+bool OutputDraft::keepOverwrittenBytes(std::uint64_t size) {
+    const ByteRange overwritten = overwrittenBytes(written_, size, oldSize_);
+    if (overwritten.size == 0) {
+        return true;
+    }
+    const std::uint64_t needed = overwritten.offset + overwritten.size;
+    const std::uint64_t room = keptRoom(needed, keptRoom_, oldSize_);
+    if (room > keptRoom_) {
+        if (!keptBytesFit(room, memoryLeft())) {
+            outOfMemory_ = true;
+            return false;
+        }
+        std::unique_ptr<char[]> grown;
+        try {
+            grown = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(room));
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            return false;
+        }
+        std::copy_n(keptBytes_.get(), keptSize_, grown.get());
+        keptBytes_ = std::move(grown);
+        keptRoom_ = room;
+        enterStage(DraftStage::keptInPlace);  // an interruption now puts back from the new room
+    }
+    if (!readAt(draft_, keptBytes_.get() + overwritten.offset, overwritten.size, overwritten.offset)) {
+        return false;
+    }
+    keptSize_ = needed;
+    enterStage(DraftStage::keptInPlace);
+    return true;
 }
 
 bool OutputDraft::commit() {
     if (!failed_ && !checkWritten(draft_)) {
         failed_ = true;
     }
-    if (!failed_ && !inPlace_ && !giveDraftName()) {
-        failed_ = true;
-    }
-    // The draft is named and watched now: waiting for the turn, an
-    // interruption removes it.
-    if (!failed_ && !inPlace_ && !takeTurnOnOutput()) {
-        failed_ = true;
+    if (!failed_) {
+        switch (route_) {
+            case Route::inPlace:
+                failed_ = !commitInPlace();
+                break;
+            case Route::unnamedDraft:
+                failed_ = !(replaced_.isOpen() ? giveDraftName() && putInPlace() : linkToNewOutput());
+                break;
+            case Route::namedDraft:
+                failed_ = !putInPlace();
+                break;
+            case Route::newInPlace:
+            case Route::none:
+                break;
+        }
     }
     const InterruptionsHeld held;
-    if (!failed_ && inPlace_ && written_ < keptSize_ && !cutTo(draft_, written_)) {
-        failed_ = true;
-    }
-    if (!failed_ && !inPlace_ && !putInPlace()) {
-        failed_ = true;
-    }
     if (failed_) {
         discard();
         return false;
@@ -265,13 +346,55 @@ bool OutputDraft::commit() {
     return true;
 }
 
+// Written in place: committed only where the output's name still leads to
+// the file written, and then cut to its new length.
+bool OutputDraft::commitInPlace() {
+    const InterruptionsHeld held;
+    if (!nameLeadsTo(replacedIdentity_)) {
+        return false;  // another run put a whole output in its place meanwhile
+    }
+    return written_ >= oldSize_ || cutTo(draft_, written_);
+}
+
+// A whole draft without a name, where there was no output, linked straight
+// to the output's name: no draft name ever appears. Where a file took that
+// name meanwhile, it is judged as a first open would judge it and replaced.
+bool OutputDraft::linkToNewOutput() {
+    Naming naming = Naming::failed;
+    {
+        const InterruptionsHeld held;
+        naming = nameDraft(draft_, output_);
+        if (naming == Naming::named) {
+            enterStage(DraftStage::none);
+            return true;
+        }
+    }
+    if (!mayNameDrafts(folderOnlyGrows_)) {
+        return false;
+    }
+    if (naming == Naming::failed) {
+        bool copied = false;
+        {
+            const InterruptionsHeld held;
+            copied = nameByCopying();
+        }
+        return copied && putInPlace();
+    }
+    ExistingFile existing = openReplaced(output_, held_);
+    if (existing.opened.error != OpenError::none || isInput(existing.identity, inputs_) ||
+        existing.finalPath != output_) {
+        return false;
+    }
+    replaced_ = std::move(existing.opened.file);
+    replacedIdentity_ = existing.identity;
+    giveAttributes();
+    return giveDraftName() && putInPlace();
+}
+
 // The draft without a name gets one no one can guess, with interruptions
 // held, and is watched under it; where it cannot get one, a named draft
 // takes over its bytes.
 bool OutputDraft::giveDraftName() {
-    if (stage_ != DraftStage::unnamed) {
-        return true;
-    }
     const InterruptionsHeld held;
     for (int attempt = 0; attempt < DRAFT_NAME_ATTEMPTS; ++attempt) {
         draftName_ = randomDraftName(output_);
@@ -310,39 +433,37 @@ bool OutputDraft::nameByCopying() {
     return copyContents(unnamed, draft_, written_) && checkWritten(draft_);
 }
 
-// Waits for the output's lock, which a run writing it in place holds until
-// it is done: on the file that the output's name leads to when the lock is
-// taken. Nothing to wait for where there was no output. Interruptions are
-// not held meanwhile.
-bool OutputDraft::takeTurnOnOutput() {
-    for (int attempt = 0; attempt < REOPEN_ATTEMPTS && replaced_.isOpen(); ++attempt) {
-        if (!waitFor(TURN_PATIENCE, [&] { return tryTakeTurn(replaced_); })) {
+// The named draft in the output's place. Each try takes the draft's mark
+// back just before it and, where another program holds the output
+// (Windows), puts it on again before the pause, so that the draft goes
+// with the process however it ends while it waits.
+bool OutputDraft::putInPlace() {
+    for (;;) {
+        Replacing replacing = Replacing::failed;
+        {
+            const InterruptionsHeld held;
+            if (!markDraft(draft_, false)) {
+                return false;
+            }
+            replacing = replaceWithDraft(draft_, draftName_, replaced_, output_);
+            if (replacing == Replacing::replaced) {
+                enterStage(DraftStage::none);
+                return true;
+            }
+            if (replacing != Replacing::held || !markDraft(draft_, true)) {
+                return false;
+            }
+        }
+        const std::optional<std::chrono::milliseconds> pause = nextPause(held_, std::chrono::steady_clock::now());
+        if (!pause) {
             return false;
         }
-        const std::optional<FileIdentity> now = identityAt(output_);
-        if (!now || now == replacedIdentity_) {
-            return true;
-        }
-        // Another run put its output in place meanwhile: that one's turn.
-        ExistingFile existing = openReplaced(output_);
-        replaced_ = std::move(existing.opened.file);
-        replacedIdentity_ = existing.identity;
+        std::this_thread::sleep_for(*pause);
     }
-    return !replaced_.isOpen();
 }
 
-// The draft in the output's place, waiting while another program holds the
-// output (Windows). Interruptions are held.
-bool OutputDraft::putInPlace() {
-    if (!unmarkDraft(draft_)) {
-        return false;
-    }
-    Replacing replacing = Replacing::failed;
-    waitFor(HELD_PATIENCE, [&] {
-        replacing = replaceWithDraft(draft_, draftName_, replaced_, output_);
-        return replacing != Replacing::held;
-    });
-    return replacing == Replacing::replaced;
+bool OutputDraft::nameLeadsTo(const std::optional<FileIdentity>& identity) const {
+    return identity && identityAt(output_) == identity;
 }
 
 void OutputDraft::enterStage(DraftStage stage) {
@@ -361,6 +482,7 @@ void OutputDraft::enterStage(DraftStage stage) {
     cleanup.file = &draft_;
     cleanup.bytes = keptBytes_.get();
     cleanup.size = static_cast<std::size_t>(keptSize_);
+    cleanup.length = oldSize_;
     watchInterruptions(cleanup);
 }
 
@@ -368,11 +490,11 @@ void OutputDraft::discard() {
     if (stage_ == DraftStage::keptInPlace) {
         const std::string_view bytes(keptBytes_.get(), static_cast<std::size_t>(keptSize_));
         if (writeAtStart(draft_, bytes)) {
-            cutTo(draft_, keptSize_);
+            cutTo(draft_, oldSize_);
         }
         draft_.close();
     } else {
-        if (inPlace_) {
+        if (route_ == Route::newInPlace) {
             cutTo(draft_, 0);  // nothing cut short left where it cannot be removed
         }
         draft_.close();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/file.h"
 #include "common/file_identity.h"
@@ -22,29 +23,38 @@ struct DraftOpening;
 //
 // On Linux the draft is a file without a name in the output's folder,
 // which no one else can open and which goes with the process however it
-// ends; once whole it is given a name no one can guess
-// (".page1.txt.<random>.tilesift-tmp" beside "page1.txt") and put in the
-// output's place at once. Where the file system has no files without a
-// name, the draft has that name from the start, readable by its owner
-// alone. On Windows the draft is named from the start, shared with no one
-// and marked to be removed when its handle closes, which the system does
-// for a process that is ended; the mark is taken back just before the
-// draft takes the output's place. The draft takes the owner, permissions
-// and extended attributes (on Windows the access control list and
-// attributes) of the file it replaces, where the system allows, before a
-// byte is written. Each draft is locked as long as its run writes it.
+// ends. Once whole, it is linked straight to the output's name where there
+// was no output; else it is given a name no one can guess
+// (".page1.txt.<random>.tilesift-tmp" beside "page1.txt") and its name and
+// the output's are exchanged at once. Where the file system has no files
+// without a name, the draft has that name from the start, readable by its
+// owner alone. On Windows the draft is named from the start, shared with no
+// one and marked to be removed when its handle closes, which the system
+// does for a process that is ended; the mark is taken back just before each
+// try to put the draft in the output's place, and put on again while the
+// output is held. The draft takes the owner, permissions and extended
+// attributes (on Windows the access control list and attributes) of the
+// file it replaces, where the system allows, before a byte is written. Each
+// draft is locked as long as its run writes it. Putting a whole draft in
+// place waits for no other run and no reader.
 //
 // A draft left behind all the same (by a kill in the moment between naming
-// a draft and putting it in place, or by a power cut) is removed by the next
+// a draft and putting it in place, or by a power cut) is removed by a later
 // run on the same output, only once it is provably one: see
-// isLeftoverDraft.
+// isLeftoverDraft. Each run judges at most LEFTOVERS_JUDGED of them.
 //
 // Where no file may be made in the output's folder but the output itself
-// may be read and written, the draft is the output, written in place: its
-// bytes are kept in memory first and put back when the draft is not
-// committed. Runs writing one output in place take turns (its lock), and a
-// run that puts its draft in place waits for its turn too, so that bytes
-// are never put back over another run's finished output.
+// may be read and written, or where the folder only grows (names may be
+// added, none removed), the output is written in place: the old bytes that
+// each block overwrites are kept in memory just before it is written, and
+// put back when the output is not committed. Runs writing one output in
+// place take turns (its lock). A run that finds, after its writing, that
+// the output's name no longer leads to the file it wrote (a whole report
+// put in its place meanwhile) does not commit.
+//
+// Every file the draft is to take the place of, or to be written over, is
+// judged when it is opened: no input file, no link the system would not
+// follow, a regular file. It is never opened by name again after a wait.
 //
 // A draft that is not committed is removed (or the bytes put back) when it
 // goes, and so it is when SIGINT, SIGTERM, SIGHUP or SIGQUIT end the tool
@@ -54,8 +64,8 @@ struct DraftOpening;
 class OutputDraft {
 public:
     // Opens a draft of the output at `path`, after following its links: see
-    // DraftOpening. Throws std::bad_alloc where the output is to be written
-    // in place and its bytes do not fit in the memory left.
+    // DraftOpening. Throws std::bad_alloc where the memory for its names
+    // runs out.
     static DraftOpening open(const std::filesystem::path& path, std::span<const FileIdentity> inputs);
 
     OutputDraft(OutputDraft&&) noexcept = default;
@@ -71,8 +81,12 @@ public:
     // Whether a write failed.
     bool failed() const { return failed_; }
 
+    // Whether a write failed because the old bytes it would overwrite in
+    // place do not fit in the memory left.
+    bool outOfMemory() const { return outOfMemory_; }
+
     // Puts the finished draft in place. False when that or an earlier write
-    // failed; the draft is then removed.
+    // failed; the draft is then removed, or the old bytes put back.
     bool commit();
 
 private:
@@ -81,16 +95,24 @@ private:
     OutputDraft() = default;
 
     // The steps of open and commit, in their order.
-    static ExistingFile openReplaced(const std::filesystem::path& path);
+    static ExistingFile openReplaced(const std::filesystem::path& path, Wait& held);
     static void removeLeftoverDrafts(const std::filesystem::path& output, std::span<const FileIdentity> inputs);
-    OpenError makeDraft();
-    void giveAttributes();
-    std::optional<OutputWriting> keepBytesInPlace(bool readable);
+    OpenError take(Route route);
+    OpenError makeUnnamedDraft();
+    OpenError makeNamedDraft();
+    OpenError writeInPlace();
     OpenError makeNewOutputInPlace();
+    void giveAttributes();
+    bool keepOverwrittenBytes(std::uint64_t size);
+    bool commitInPlace();
+    bool linkToNewOutput();
     bool giveDraftName();
     bool nameByCopying();
-    bool takeTurnOnOutput();
     bool putInPlace();
+
+    // Whether the output's name leads to the file that the draft writes in
+    // place (or replaces).
+    bool nameLeadsTo(const std::optional<FileIdentity>& identity) const;
 
     // Interruptions undo what the draft's stage says; set while they are held.
     void enterStage(DraftStage stage);
@@ -101,17 +123,25 @@ private:
     File draft_;     // the file written: the draft, or the output itself in place
     File replaced_;  // the output that the draft replaces, open, while there is one
     std::optional<FileIdentity> replacedIdentity_;
-    std::filesystem::path output_;     // where the draft goes, after links
-    std::filesystem::path draftName_;  // the draft's name, once it has one
+    std::vector<FileIdentity> inputs_;  // judged against whatever the output's name leads to
+    std::filesystem::path output_;      // where the draft goes, after links
+    std::filesystem::path draftName_;   // the draft's name, once it has one
     DraftStage stage_ = DraftStage::none;
-    bool inPlace_ = false;
+    Route route_ = Route::none;
+    bool readable_ = false;  // the output replaced may be read, so its bytes can be kept
+    bool folderOnlyGrows_ = false;
+    Wait held_ = waitOf(HELD_PATIENCE);          // for a file another program holds, on this output
     std::unique_ptr<NativeChar[]> watchedName_;  // what an interruption removes, null-terminated
     std::uint64_t written_ = 0;                  // bytes in the file so far
-    // Written in place: the size of the output there, and its bytes, kept
-    // to be put back (none for an output that was not there).
+    // Written in place: the output's size before, and the old bytes that the
+    // writing overwrote so far (the first keptSize_ of them), kept to be put
+    // back.
+    std::uint64_t oldSize_ = 0;
     std::uint64_t keptSize_ = 0;
+    std::uint64_t keptRoom_ = 0;
     std::unique_ptr<char[]> keptBytes_;
     bool failed_ = false;
+    bool outOfMemory_ = false;
 };
 
 struct DraftOpening {

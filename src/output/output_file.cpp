@@ -1,5 +1,6 @@
 #include "output/output_file.h"
 
+#include <new>
 #include <streambuf>
 
 #include "output/output_draft.h"
@@ -48,9 +49,22 @@ OutputWriting writeOutputFile(std::span<const std::string> paths, std::span<cons
         DraftBuffer buffer(*opening.draft);
         std::ostream text(&buffer);
         writeText(text);
+        if (opening.draft->outOfMemory()) {
+            throw std::bad_alloc();  // the draft goes as the stack unwinds
+        }
         return opening.draft->commit() ? OutputWriting::written : OutputWriting::notWritten;
     }
     return OutputWriting::notCreated;
+}
+
+std::vector<FileIdentity> inputsNow(std::span<const FileIdentity> opened, std::span<const std::string> map16Paths) {
+    std::vector<FileIdentity> inputs(opened.begin(), opened.end());
+    for (const std::string& name : inputNames(map16Paths)) {
+        if (const std::optional<FileIdentity> identity = identityAt(filePath(name))) {
+            inputs.push_back(*identity);
+        }
+    }
+    return inputs;
 }
 
 }  // namespace tilesift

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         default:
             return refuse(tilesift::refusalText(commandLine));
     }
-    tilesift::AnalysisOptions options{.firstTile = commandLine.firstTile, .pageMap = commandLine.pageMap};
+    tilesift::AnalysisOptions options{
+        .firstTile = commandLine.firstTile, .pageMap = commandLine.pageMap, .runPaths = commandLine.paths};
     if (commandLine.videoMemory && commandLine.colours) {
         std::variant<tilesift::Dumps, tilesift::Dump> dumps =
             tilesift::readDumps(*commandLine.videoMemory, *commandLine.colours);
