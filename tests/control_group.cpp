@@ -24,6 +24,7 @@ MemoryControlGroup::MemoryControlGroup(std::uint64_t limit) {
         }
         if (writeSetting(folder_ / (unified ? "memory.max" : "memory.limit_in_bytes"), std::to_string(limit))) {
             procs_ = (folder_ / "cgroup.procs").string();
+            version_ = unified ? 2 : 1;
             return;
         }
         fs::remove(folder_, error);
@@ -36,6 +37,26 @@ MemoryControlGroup::~MemoryControlGroup() {
         std::error_code error;
         fs::remove(folder_, error);  // the group's processes have ended
     }
+}
+
+std::uint64_t MemoryControlGroup::used() const {
+    std::ifstream usage(folder_ / (version_ == 2 ? "memory.current" : "memory.usage_in_bytes"));
+    std::uint64_t bytes = 0;
+    usage >> bytes;
+    return bytes;
+}
+
+std::uint64_t MemoryControlGroup::inactiveFileCache() const {
+    const std::string wanted = version_ == 2 ? "inactive_file" : "total_inactive_file";
+    std::ifstream stat(folder_ / "memory.stat");
+    std::string key;
+    std::uint64_t bytes = 0;
+    while (stat >> key >> bytes) {
+        if (key == wanted) {
+            return bytes;
+        }
+    }
+    return 0;
 }
 
 std::optional<fs::path> MemoryControlGroup::ownGroup(bool unified) {

@@ -1957,6 +1957,54 @@ TEST(NotEnoughMemory, InAControlGroupIsToldInsteadOfKilled) {
     EXPECT_EQ(run.status, "exit status 0");
 }
 
+// A group's usage counts the file cache that its processes leave, which
+// the kernel takes back before it would end one of them: a file whose run
+// fits under the limit beside what the group's processes hold is analysed,
+// however much of the rest an earlier file's cache fills. A process in the
+// group writes 170 MiB of a 200 MiB group first, as in a container that
+// has run for a while; then the tool, in the same group, analyses 8 MiB.
+TEST(NotEnoughMemory, InAControlGroupTheFileCacheIsRoom) {
+    if (toolUnderTest().windows) {
+        GTEST_SKIP() << "control groups are Linux's";
+    }
+    constexpr std::uint64_t MIB = std::uint64_t{1} << 20;
+    const MemoryControlGroup group(200 * MIB);
+    if (group.procs().empty()) {
+        GTEST_SKIP() << "no memory control group can be made here";
+    }
+    const std::string version = "cgroup v" + std::to_string(group.version());
+    std::printf("In a memory control group of %s.\n", version.c_str());
+    SCOPED_TRACE(version);
+    TempDir folder;
+    std::vector<std::uint16_t> words(std::size_t{1} << 20);
+    for (std::size_t t = 0; t < words.size(); ++t) {
+        words[t] = static_cast<std::uint16_t>(t);  // 16 equal tiles of each word
+    }
+    writeFile(folder / "tiles.bin", map16Bytes(words));
+    RunLimits limits = LARGE_RUN;
+    limits.controlGroup = group.procs().c_str();
+    const ProgramRun writer =
+        runProgram({"dd", "if=/dev/zero", "of=cache.bin", "bs=1M", "count=170"}, folder.path(), "", limits);
+    ASSERT_EQ(writer.status, "exit status 0") << writer.errors;
+    const std::uint64_t used = group.used();
+    const std::uint64_t cache = group.inactiveFileCache();
+    if (cache < 150 * MIB) {
+        GTEST_SKIP() << "the kernel kept " << cache / MIB << " MiB of the 170 MiB written as inactive file cache ("
+                     << version << ", " << used / MIB << " MiB used)";
+    }
+    std::printf("The group uses %llu MiB, %llu MiB of it inactive file cache.\n",
+                static_cast<unsigned long long>(used / MIB), static_cast<unsigned long long>(cache / MIB));
+
+    std::vector<std::string> command = toolUnderTest().command;
+    command.insert(command.end(), {"--no-pause", "tiles.bin"});
+    const ProgramRun run = runProgram(command, folder.path(), "", limits);
+
+    EXPECT_EQ(run.console, asWritten(BANNER + typedPath("tiles.bin") + G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED +
+                                     CLOSING_WITHOUT_PAUSE));
+    EXPECT_EQ(run.status, "exit status 0");
+    EXPECT_TRUE(fs::is_regular_file(folder / "tiles.txt"));
+}
+
 // Where the report is written in place, a failed write puts its previous
 // bytes back; a report whose bytes cannot be kept, as one that may not be
 // read, is not written there at all.

@@ -42,9 +42,10 @@ FreshArray<T> tryAllocate(std::size_t count) {
 // How much more memory the system lets this process take, where it sets a
 // limit that an allocation would not report but that ends the process when
 // reached: a Linux control group's memory limit, less what its processes
-// use (on Windows, the memory and page file left to commit); nullopt where
-// there is no such limit. A limit on the address space (ulimit -v) is not
-// one of these: allocations report it themselves.
+// use, plus the file cache charged to it that the kernel takes back before
+// it would end one of them (on Windows, the memory and page file left to
+// commit); nullopt where there is no such limit. A limit on the address
+// space (ulimit -v) is not one of these: allocations report it themselves.
 std::optional<std::uint64_t> memoryLeft();
 
 }  // namespace tilesift

@@ -11,6 +11,13 @@ namespace {
 // multiple of the page size.
 constexpr std::uint64_t NO_LIMIT = std::uint64_t{1} << 62;
 
+// The room under `limit` where the group uses `used` bytes, of which the
+// kernel could take back `reclaimable`.
+std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used, std::uint64_t reclaimable) {
+    const std::uint64_t kept = used > reclaimable ? used - reclaimable : 0;
+    return limit > kept ? limit - kept : 0;
+}
+
 void keepLeast(std::optional<std::uint64_t>& least, std::optional<std::uint64_t> room) {
     if (room) {
         least = std::min(least.value_or(*room), *room);
@@ -39,11 +46,13 @@ std::vector<MemoryGroup> memoryGroups(std::string_view membership) {
         const std::string_view path = line.substr(second + 1) == "/" ? "" : line.substr(second + 1);
         if (line.starts_with("0::")) {
             for (const std::string top : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
-                groups.push_back({top, top + std::string(path), "memory.max", "memory.current"});
+                groups.push_back(
+                    {top, top + std::string(path), "memory.max", "memory.current", "memory.stat", "inactive_file"});
             }
         } else if (controllers.find(",memory,") != std::string::npos) {
             const std::string top = "/sys/fs/cgroup/memory";
-            groups.push_back({top, top + std::string(path), "memory.limit_in_bytes", "memory.usage_in_bytes"});
+            groups.push_back({top, top + std::string(path), "memory.limit_in_bytes", "memory.usage_in_bytes",
+                              "memory.stat", "total_inactive_file"});
         }
     }
     return groups;
@@ -58,6 +67,20 @@ std::optional<std::uint64_t> numberAtStart(std::string_view text) {
     return number;
 }
 
+std::optional<std::uint64_t> statValue(std::string_view stat, std::string_view key) {
+    std::size_t start = 0;
+    while (start < stat.size()) {
+        std::size_t end = stat.find('\n', start);
+        end = end == std::string_view::npos ? stat.size() : end;
+        const std::string_view line = stat.substr(start, end - start);
+        start = end + 1;
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ' ') {
+            return numberAtStart(line.substr(key.size() + 1));
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::uint64_t> roomInGroups(const MemoryGroup& group, const ReadSystemFile& read) {
     std::optional<std::uint64_t> least;
     std::string folder = group.folder;
@@ -65,7 +88,9 @@ std::optional<std::uint64_t> roomInGroups(const MemoryGroup& group, const ReadSy
         const std::optional<std::uint64_t> limit = numberAtStart(read(folder + "/" + group.limitFile));
         if (limit && *limit < NO_LIMIT) {
             if (const std::optional<std::uint64_t> used = numberAtStart(read(folder + "/" + group.usedFile))) {
-                keepLeast(least, *limit > *used ? *limit - *used : 0);
+                const std::uint64_t reclaimable =
+                    statValue(read(folder + "/" + group.statFile), group.reclaimableKey).value_or(0);
+                keepLeast(least, roomUnder(*limit, *used, reclaimable));
             }
         }
         // Up one level; the walk ends once above the top.
