@@ -303,6 +303,42 @@ TEST(InPlaceRunWaitingForItsTurn, GivesUpRatherThanWaitAgainOnAFileRenamedIn) {
     EXPECT_EQ(namesIn(folder.path()), MAP16_AND_REPORT);
 }
 
+// A run writing the report in place (as nobody, in root's folder) and one
+// putting a whole report in its place (root's) at once: the second waits
+// for nothing and its report stands, whole; the first, finding once it has
+// written that the report's name no longer leads to the file it wrote,
+// says the report could not be written.
+TEST(RunsAtOnce, AWholeReportPutInPlaceWinsOverOneWrittenInPlace) {
+    if (const std::string why = whyNot(true); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const ProgramCopy program(toolUnderTest().command.front());
+    TempDir folder;
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    writeFile(folder / "tiles.txt", OLD_REPORT);
+    fs::permissions(folder / "tiles.txt", fs::perms(0666));
+    fs::permissions(folder.path(), fs::perms(0755));
+
+    FileStreams inPlaceStreams("./tiles.bin\n");
+    StartedProgram inPlace({program.path().string()}, folder.path(), inPlaceStreams,
+                           {.unprivileged = true, .traced = true});
+    ASSERT_TRUE(inPlace.runUntilSystemCall([](const SystemCallExit& call) {
+        return wroteToFileEndingIn(call, "/tiles.txt");
+    })) << inPlaceStreams.console();
+    const Stopwatch stopwatch;
+    const ProgramRun whole = runProgram(toolUnderTest().command, folder.path(), "tiles.bin\n", {.seconds = 30});
+    const Clock::duration took = stopwatch.elapsed();
+    inPlace.letGo();
+    const ProgramRun writtenInPlace = finish(inPlace, inPlaceStreams);
+
+    EXPECT_EQ(whole.console, BANNER + PROMPT + REPORTED + closing());
+    EXPECT_LT(took, 5s) << "the run putting its report in place waited for the one in place";
+    EXPECT_EQ(writtenInPlace.console, BANNER + PROMPT + NOT_WRITTEN + closing());
+    EXPECT_EQ(writtenInPlace.status, "exit status 0");
+    EXPECT_EQ(readFile(folder / "tiles.txt"), twoEqualTilesReport("tiles.bin"));
+    EXPECT_EQ(namesIn(folder.path()), MAP16_AND_REPORT);
+}
+
 // A run killed (SIGKILL, which it cannot catch) at any pause it makes,
 // while the report is locked as a run writing it in place locks it: it
 // leaves nothing behind, and the report either as it was or whole. A run
