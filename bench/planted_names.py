@@ -66,6 +66,9 @@ def main():
     parser.add_argument("--runs", type=int, default=21)
     parser.add_argument("--before", help="another build, measured the same way")
     arguments = parser.parse_args()
+    arguments.tool = os.path.abspath(arguments.tool)
+    if arguments.before:
+        arguments.before = os.path.abspath(arguments.before)
 
     with tempfile.TemporaryDirectory() as top:
         folders = {}

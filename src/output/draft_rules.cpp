@@ -74,11 +74,14 @@ bool isDraftNameOf(const NativeName& name, const NativeName& fileName) {
         name.size() != fileName.size() + DRAFT_EXTRA) {
         return false;
     }
-    const NativeName start = native(".") + fileName + native(".");
-    if (!name.starts_with(start) || !name.ends_with(native(DRAFT_END))) {
+    // ".<fileName>.<digits><end>", told piece by piece: a folder may hold
+    // very many names to tell.
+    const std::size_t digitsAt = fileName.size() + 2;
+    if (name[0] != '.' || name.compare(1, fileName.size(), fileName) != 0 || name[digitsAt - 1] != '.' ||
+        !std::equal(DRAFT_END.begin(), DRAFT_END.end(), name.end() - static_cast<std::ptrdiff_t>(DRAFT_END.size()))) {
         return false;
     }
-    const auto digits = name.begin() + static_cast<std::ptrdiff_t>(start.size());
+    const auto digits = name.begin() + static_cast<std::ptrdiff_t>(digitsAt);
     return std::all_of(digits, digits + DRAFT_DIGITS, isLowerHexDigit);
 }
 
