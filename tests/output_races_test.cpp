@@ -110,6 +110,15 @@ void ownedByNobody(const fs::path& path) {
     }
 }
 
+// Root's folder, in which nobody may make no file, with the tiles and an
+// old report of permissions `reportMode`.
+void makeRootsFolder(const TempDir& folder, fs::perms reportMode) {
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    writeFile(folder / "tiles.txt", OLD_REPORT);
+    fs::permissions(folder / "tiles.txt", reportMode);
+    fs::permissions(folder.path(), fs::perms(0755));
+}
+
 // A failed try to take the turn on a file whose path ends in `end`: the run
 // waits for it.
 bool failedTurnOn(const SystemCallExit& call, std::string_view end) {
@@ -167,11 +176,8 @@ TEST_P(OutputSwappedForALinkToADump, IsNotWrittenThrough) {
         }
         fs::permissions(dumps.path(), fs::perms(0755));
         TempDir folder;
-        writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-        writeFile(folder / "tiles.txt", OLD_REPORT);
-        fs::permissions(folder / "tiles.txt", fs::perms(0666));
+        makeRootsFolder(folder, fs::perms(0666));
         fs::create_hard_link(folder / "tiles.txt", folder / "opened.txt");  // the report, reached after the swap
-        fs::permissions(folder.path(), fs::perms(0755));
         HeldFile turn;
         if (GetParam().turnHeld) {
             turn = lockedFile(folder / "tiles.txt", O_RDWR, F_WRLCK, F_OFD_SETLK);
@@ -215,10 +221,7 @@ TEST(ReadLockOnTheReport, HoldsUpNoRunThatReplacesIt) {
         GTEST_SKIP() << why;
     }
     TempDir folder;
-    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-    writeFile(folder / "tiles.txt", OLD_REPORT);
-    fs::permissions(folder / "tiles.txt", fs::perms(0644));
-    fs::permissions(folder.path(), fs::perms(0755));
+    makeRootsFolder(folder, fs::perms(0644));
 
     int ready[2];
     ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
@@ -314,10 +317,7 @@ TEST(RunsAtOnce, AWholeReportPutInPlaceWinsOverOneWrittenInPlace) {
     }
     const ProgramCopy program(toolUnderTest().command.front());
     TempDir folder;
-    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-    writeFile(folder / "tiles.txt", OLD_REPORT);
-    fs::permissions(folder / "tiles.txt", fs::perms(0666));
-    fs::permissions(folder.path(), fs::perms(0755));
+    makeRootsFolder(folder, fs::perms(0666));
 
     FileStreams inPlaceStreams("./tiles.bin\n");
     StartedProgram inPlace({program.path().string()}, folder.path(), inPlaceStreams,
@@ -359,10 +359,7 @@ TEST_P(KilledWhileItWaits, LeavesNothingBehind) {
     const KilledCase& c = GetParam();
     const ProgramCopy program(toolUnderTest().command.front());
     TempDir folder;
-    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
-    writeFile(folder / "tiles.txt", OLD_REPORT);
-    fs::permissions(folder / "tiles.txt", fs::perms(0666));
-    fs::permissions(folder.path(), fs::perms(0755));
+    makeRootsFolder(folder, fs::perms(0666));
     const HeldFile turn = lockedFile(folder / "tiles.txt", O_RDWR, F_WRLCK, F_OFD_SETLK);
 
     FileStreams streams("tiles.bin\n");

@@ -167,24 +167,25 @@ OpenError OutputDraft::take(Route route) {
     return OpenError::other;
 }
 
-// Locked at once, before anyone could take its lock, and given the
-// attributes of the output it replaces.
 OpenError OutputDraft::makeUnnamedDraft() {
     Opened draft = createUnnamedDraft(folderOf(output_));
     if (draft.error != OpenError::none) {
         return draft.error;
     }
-    draft_ = std::move(draft.file);
-    enterStage(DraftStage::unnamed);
-    if (!tryLock(draft_)) {
-        return OpenError::other;
-    }
-    giveAttributes();
-    return OpenError::none;
+    return takeDraft(std::move(draft.file), DraftStage::unnamed);
 }
 
 OpenError OutputDraft::makeNamedDraft() {
     const InterruptionsHeld held;
+    Opened draft = createDraftOfFreshName();
+    if (draft.error != OpenError::none) {
+        return draft.error;
+    }
+    return takeDraft(std::move(draft.file), DraftStage::named);
+}
+
+// A new draft under a name no draft has yet, draftName_.
+Opened OutputDraft::createDraftOfFreshName() {
     Opened draft;
     for (int attempt = 0; attempt < DRAFT_NAME_ATTEMPTS; ++attempt) {
         draftName_ = randomDraftName(output_);
@@ -193,11 +194,14 @@ OpenError OutputDraft::makeNamedDraft() {
             break;
         }
     }
-    if (draft.error != OpenError::none) {
-        return draft.error;
-    }
-    draft_ = std::move(draft.file);
-    enterStage(DraftStage::named);
+    return draft;
+}
+
+// The draft, watched as `stage` says, locked at once before anyone could
+// take its lock, and given the attributes of the output it replaces.
+OpenError OutputDraft::takeDraft(File draft, DraftStage stage) {
+    draft_ = std::move(draft);
+    enterStage(stage);
     if (!tryLock(draft_)) {
         return OpenError::other;
     }
@@ -413,24 +417,13 @@ bool OutputDraft::giveDraftName() {
 // A named draft, made as where the file system has no files without a name,
 // given the unnamed draft's attributes and bytes. Interruptions are held.
 bool OutputDraft::nameByCopying() {
-    Opened named;
-    for (int attempt = 0; attempt < DRAFT_NAME_ATTEMPTS; ++attempt) {
-        draftName_ = randomDraftName(output_);
-        named = createNamedDraft(draftName_);
-        if (named.error != OpenError::exists) {
-            break;
-        }
-    }
+    Opened named = createDraftOfFreshName();
     if (named.error != OpenError::none) {
         return false;
     }
-    File unnamed = std::exchange(draft_, std::move(named.file));
-    enterStage(DraftStage::named);
-    if (!tryLock(draft_)) {
-        return false;
-    }
-    giveAttributes();
-    return copyContents(unnamed, draft_, written_) && checkWritten(draft_);
+    File unnamed = std::exchange(draft_, File());
+    return takeDraft(std::move(named.file), DraftStage::named) == OpenError::none &&
+           copyContents(unnamed, draft_, written_) && checkWritten(draft_);
 }
 
 // The named draft in the output's place. Each try takes the draft's mark

@@ -100,6 +100,8 @@ private:
     OpenError take(Route route);
     OpenError makeUnnamedDraft();
     OpenError makeNamedDraft();
+    Opened createDraftOfFreshName();
+    OpenError takeDraft(File draft, DraftStage stage);
     OpenError writeInPlace();
     OpenError makeNewOutputInPlace();
     void giveAttributes();
