@@ -145,9 +145,10 @@ bool pauses(const SystemCallExit& call) {
 // nobody's run writes it in place. Once the run has the report open, the
 // folder's owner swaps the report's name for a link to the run's own video
 // memory dump: with the run waiting for its turn (the owner holding a lock
-// on the report until then), or not. The run never writes through the new
-// name: it says the report could not be written, the dump stays as it
-// was, and the report it opened keeps its bytes.
+// on the report until then), or not. The run neither writes through the
+// new name nor goes on writing the file it opened: it writes nothing, says
+// the report could not be written, the dump stays as it was, and the
+// report it opened keeps its bytes.
 struct SwapCase {
     std::string name;
     bool turnHeld;
@@ -187,16 +188,30 @@ TEST_P(OutputSwappedForALinkToADump, IsNotWrittenThrough) {
         StartedProgram tool({program.path().string(), "--no-pause", "--vram", (dumps / "vram.bin").string(), "--cgram",
                              (dumps / "cgram.bin").string(), "tiles.bin"},
                             folder.path(), streams, {.unprivileged = true, .traced = true});
+        // Traced to its end: the swap at the moment the case picks, and
+        // every write into a file after it counted.
         const bool turnHeld = GetParam().turnHeld;
-        ASSERT_TRUE(tool.runUntilSystemCall([turnHeld](const SystemCallExit& call) {
-            return turnHeld ? failedTurnOn(call, "/tiles.txt") : openedForWriting(call, "tiles.txt");
-        })) << streams.console();
-        fs::create_symlink(dumps / "vram.bin", folder / "swap");
-        fs::rename(folder / "swap", folder / "tiles.txt");
-        turn.release();
-        tool.letGo();
+        bool swapped = false;
+        int writesAfterTheSwap = 0;
+        const bool stopped = tool.runUntilSystemCall([&](const SystemCallExit& call) {
+            if (swapped) {
+                writesAfterTheSwap += (call.number == SYS_write || call.number == SYS_pwrite64) &&
+                                              static_cast<int>(call.arguments[0]) > STDERR_FILENO && call.result > 0
+                                          ? 1
+                                          : 0;
+            } else if (turnHeld ? failedTurnOn(call, "/tiles.txt") : openedForWriting(call, "tiles.txt")) {
+                fs::create_symlink(dumps / "vram.bin", folder / "swap");
+                fs::rename(folder / "swap", folder / "tiles.txt");
+                turn.release();
+                swapped = true;
+            }
+            return false;
+        });
         const ProgramRun run = finish(tool, streams);
 
+        EXPECT_FALSE(stopped);
+        EXPECT_TRUE(swapped) << "the run never reached the moment of the swap";
+        EXPECT_EQ(writesAfterTheSwap, 0) << "the run wrote on once the report's name led elsewhere";
         EXPECT_EQ(run.console, BANNER + PROMPT + "tiles.bin\n" + NOT_WRITTEN + "\n ");
         EXPECT_EQ(run.status, "exit status 1");
         EXPECT_TRUE(readFile(dumps / "vram.bin") == videoMemory) << "the video memory dump was written";
