@@ -172,6 +172,53 @@ TEST(KeptFileAttributes, KeepsWhatAUserSetsAndNothingTheSystemKeeps) {
     EXPECT_EQ(keptFileAttributes(READONLY), NORMAL);
 }
 
+// What a Windows draft is given of the file it replaces: on Windows the
+// whole access control list, inheriting from the folder as the file's did
+// or not; under Wine, whose lists are permission bits and which gives a
+// list's user entry to the group too and reading with executing, no bits
+// at all and then what the attributes give the owner (read and write, or
+// read alone where the file was read-only, or where that is not known).
+constexpr std::uint32_t READONLY = 0x1, HIDDEN = 0x2, ARCHIVE = 0x20, NORMAL = 0x80;
+
+struct SecurityCase {
+    std::string name;
+    ReplacedSecurity replaced;
+    ListGiven list;
+    std::uint32_t attributes;
+    std::uint32_t thenAttributes;
+};
+
+class DraftSecurities : public testing::TestWithParam<SecurityCase> {};
+
+TEST_P(DraftSecurities, KeepTheWholeListOnWindowsAndNoMoreThanTheFileAllowedUnderWine) {
+    const DraftSecurity given = draftSecurity(GetParam().replaced);
+    EXPECT_EQ(given.list, GetParam().list);
+    EXPECT_EQ(given.attributes, GetParam().attributes);
+    EXPECT_EQ(given.thenAttributes, GetParam().thenAttributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DraftSecurities,
+    testing::Values(
+        SecurityCase{"InheritingList", {true, false, ARCHIVE, false}, ListGiven::inheriting, ARCHIVE, 0},
+        SecurityCase{
+            "ProtectedList", {true, true, HIDDEN | ARCHIVE, false}, ListGiven::protectedList, HIDDEN | ARCHIVE, 0},
+        SecurityCase{"ListUnread", {false, false, ARCHIVE, false}, ListGiven::none, ARCHIVE, 0},
+        SecurityCase{"AttributesUnread", {true, false, 0, false}, ListGiven::inheriting, 0, 0},
+        // A read-only draft could not be marked for removal.
+        SecurityCase{"ReadOnlyNeverGiven", {true, false, READONLY | ARCHIVE, false}, ListGiven::inheriting, ARCHIVE, 0},
+        SecurityCase{"WineList", {true, false, ARCHIVE, true}, ListGiven::grantsNothing, ARCHIVE, 0},
+        SecurityCase{"WineProtectedList", {true, true, NORMAL, true}, ListGiven::grantsNothing, NORMAL, 0},
+        SecurityCase{"WineListUnread", {false, false, HIDDEN, true}, ListGiven::grantsNothing, HIDDEN, 0},
+        SecurityCase{"WineReadOnly",
+                     {true, false, READONLY | ARCHIVE, true},
+                     ListGiven::grantsNothing,
+                     ARCHIVE,
+                     ARCHIVE | READONLY},
+        SecurityCase{"WineReadOnlyAlone", {true, false, READONLY, true}, ListGiven::grantsNothing, NORMAL, READONLY},
+        SecurityCase{"WineAttributesUnread", {true, false, 0, true}, ListGiven::grantsNothing, NORMAL, READONLY}),
+    testing::PrintToStringParamName());
+
 // ---------------------------------------------------------------------------
 // Leftover drafts: removed only where every fact says so.
 

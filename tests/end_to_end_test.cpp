@@ -2200,6 +2200,56 @@ TEST(ReportWrite, KeepsThePermissionsOfTheReportItReplaces) {
     EXPECT_EQ(fs::status(folder / "tiles.txt").permissions(), fs::perms(0604));
 }
 
+// Under Wine a file's access control list is its permission bits as Wine
+// shows them, and a list given to a file becomes permission bits again, in
+// Wine's own way. Whatever the report's permission bits were, the report a
+// run puts in place lets no one do anything the one it replaced did not
+// let them do, and its owner may still read it. A report that may not be
+// written (0400, 0444) is replaced all the same: its folder may be
+// written, as where the tool replaces one natively.
+struct WineModeCase {
+    std::string name;
+    fs::perms before;
+};
+
+class ReportUnderWine : public testing::TestWithParam<WineModeCase> {};
+
+std::string octal(fs::perms mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+TEST_P(ReportUnderWine, GrantsNoOneMoreThanTheReportItReplaced) {
+    if (!toolUnderTest().windows) {
+        GTEST_SKIP() << "the permission bits Wine makes from access lists; the native tool keeps the bits themselves "
+                        "(KeepsThePermissionsOfTheReportItReplaces)";
+    }
+    TempDir folder;
+    fs::permissions(folder.path(), fs::perms(0755));  // anyone may reach the report, as in a home folder
+    writeFile(folder / "tiles.bin", TWO_EQUAL_TILES);
+    writeFile(folder / "tiles.txt", "the previous report");
+    fs::permissions(folder / "tiles.txt", GetParam().before);
+
+    const ProgramRun run = runTool(folder.path(), "tiles.bin\n");
+
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + REPORTED + closing()));
+    EXPECT_EQ(readFile(folder / "tiles.txt"), asWritten(twoEqualTilesReport("tiles.bin")));
+    const fs::perms after = fs::status(folder / "tiles.txt").permissions();
+    EXPECT_EQ(after & ~GetParam().before, fs::perms::none)
+        << "from " << octal(GetParam().before) << " to " << octal(after);
+    EXPECT_NE(after & fs::perms::owner_read, fs::perms::none)
+        << "from " << octal(GetParam().before) << " to " << octal(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReportUnderWine,
+    testing::Values(WineModeCase{"OwnersAlone", fs::perms(0600)}, WineModeCase{"GroupReads", fs::perms(0640)},
+                    WineModeCase{"OwnerReadsOnly", fs::perms(0400)}, WineModeCase{"AllReadOnly", fs::perms(0444)},
+                    WineModeCase{"GroupWrites", fs::perms(0660)}, WineModeCase{"AllRead", fs::perms(0644)},
+                    WineModeCase{"GroupWritesAllRead", fs::perms(0664)}),
+    testing::PrintToStringParamName());
+
 // The Windows build's page map is the one this machine's build writes for
 // the same tiles, but for the path it shows and its line breaks: 700 tiles
 // with a companion, from a first tile not at a page's start.

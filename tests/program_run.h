@@ -162,6 +162,9 @@ public:
 
     bool running();
 
+    // Its process id, for a look at it in /proc while it runs.
+    pid_t pid() const { return pid_; }
+
     void sendSignal(int signal) const;
 
     // A program started traced (RunLimits::traced): runs it until the exit

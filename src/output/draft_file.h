@@ -86,7 +86,8 @@ std::optional<std::uint32_t> folderFlags(const std::filesystem::path& folder);
 // Gives `to` what the file `from` carries beside its bytes, where the
 // platform lets a file take it: on POSIX systems the owner and group,
 // keptMode of its permissions and the extended attributes (ACLs among
-// them); on Windows its access control list and attributes.
+// them); on Windows its access control list and attributes, as
+// draftSecurity says (under Wine, no more than `from` allowed).
 void copyAttributes(const File& from, const File& to);
 
 // Gives a draft of a new file the permissions a new file gets.

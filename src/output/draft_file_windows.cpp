@@ -289,36 +289,75 @@ std::optional<std::uint32_t> folderFlags(const std::filesystem::path&) {
     return std::nullopt;
 }
 
-// The access control list is given only where it differs from the one the
-// draft took from its folder: an output whose list is all inherited gets
-// the same list anyway, and Wine, which makes the list up from a file's
-// permission bits, makes bits of a list it is given that the file did not
-// have.
+namespace {
+
+// Wine's ntdll exports wine_get_version; Windows' never does.
+bool runsUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The empty list, given by the call that keeps a security descriptor as it
+// is given: SetSecurityInfo, in Wine, would add the folder's inheritable
+// entries to it.
+void giveEmptyList(HANDLE file) {
+    ACL empty{};
+    SECURITY_DESCRIPTOR security{};
+    if (InitializeAcl(&empty, sizeof empty, ACL_REVISION) &&
+        InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION) &&
+        SetSecurityDescriptorDacl(&security, TRUE, &empty, FALSE)) {
+        SetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, &security);
+    }
+}
+
+void giveFileAttributes(HANDLE file, std::uint32_t attributes) {
+    if (attributes != 0) {
+        FILE_BASIC_INFO basic{};  // times of zero are left as they are
+        basic.FileAttributes = attributes;
+        SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
+    }
+}
+
+}  // namespace
+
+// What is given is draftSecurity's to say.
 void copyAttributes(const File& from, const File& to) {
+    ReplacedSecurity replaced;
+    replaced.underWine = runsUnderWine();
     PACL access = nullptr;
     PSECURITY_DESCRIPTOR security = nullptr;
-    PACL drafts = nullptr;
-    PSECURITY_DESCRIPTOR draftSecurity = nullptr;
     if (GetSecurityInfo(handleOf(from), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &access, nullptr,
                         &security) == ERROR_SUCCESS) {
-        const bool same = GetSecurityInfo(handleOf(to), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                                          &drafts, nullptr, &draftSecurity) == ERROR_SUCCESS &&
-                          access != nullptr && drafts != nullptr && access->AclSize == drafts->AclSize &&
-                          std::equal(reinterpret_cast<const unsigned char*>(access),
-                                     reinterpret_cast<const unsigned char*>(access) + access->AclSize,
-                                     reinterpret_cast<const unsigned char*>(drafts));
-        if (!same) {
-            SetSecurityInfo(handleOf(to), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, access, nullptr);
-        }
-        LocalFree(draftSecurity);
-        LocalFree(security);
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        replaced.listRead = GetSecurityDescriptorControl(security, &control, &revision) != 0;
+        replaced.listProtected = (control & SE_DACL_PROTECTED) != 0;
     }
     FILE_BASIC_INFO basic{};
     if (GetFileInformationByHandleEx(handleOf(from), FileBasicInfo, &basic, sizeof basic)) {
-        FILE_BASIC_INFO kept{};  // times of zero are left as they are
-        kept.FileAttributes = keptFileAttributes(basic.FileAttributes);
-        SetFileInformationByHandle(handleOf(to), FileBasicInfo, &kept, sizeof kept);
+        replaced.attributes = basic.FileAttributes;
     }
+    const DraftSecurity given = draftSecurity(replaced);
+    switch (given.list) {
+        case ListGiven::inheriting:
+            SetSecurityInfo(handleOf(to), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, access,
+                            nullptr);
+            break;
+        case ListGiven::protectedList:
+            SetSecurityInfo(handleOf(to), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, access,
+                            nullptr);
+            break;
+        case ListGiven::grantsNothing:
+            giveEmptyList(handleOf(to));
+            break;
+        case ListGiven::none:
+            break;
+    }
+    LocalFree(security);
+    giveFileAttributes(handleOf(to), given.attributes);
+    giveFileAttributes(handleOf(to), given.thenAttributes);
 }
 
 void giveNewFileMode(const File&) {}

@@ -115,6 +115,21 @@ std::uint32_t newFileMode(std::uint32_t umask) {
     return 0666U & ~umask;
 }
 
+DraftSecurity draftSecurity(const ReplacedSecurity& replaced) {
+    constexpr std::uint32_t READONLY = 0x1;
+    constexpr std::uint32_t NORMAL = 0x80;  // only ever alone
+    const std::uint32_t kept = replaced.attributes == 0 ? 0 : keptFileAttributes(replaced.attributes);
+    if (replaced.underWine) {
+        const std::uint32_t notReadOnly = keptFileAttributes(replaced.attributes);
+        const bool readOnly = replaced.attributes == 0 || (replaced.attributes & READONLY) != 0;
+        return {ListGiven::grantsNothing, notReadOnly, readOnly ? (notReadOnly & ~NORMAL) | READONLY : 0};
+    }
+    if (!replaced.listRead) {
+        return {ListGiven::none, kept, 0};
+    }
+    return {replaced.listProtected ? ListGiven::protectedList : ListGiven::inheriting, kept, 0};
+}
+
 bool isLeftoverDraft(const LeftoverFacts& file, std::span<const FileIdentity> inputs) {
     return file.regular && file.links == 1 && file.ownedByUser && !file.lockedByARun &&
            file.unchangedFor >= LEFTOVER_AFTER &&

@@ -114,6 +114,45 @@ std::uint32_t keptFileAttributes(std::uint32_t attributes);
 // as creating it by name would give.
 std::uint32_t newFileMode(std::uint32_t umask);
 
+// What a Windows draft is given of the file it replaces, told from what
+// the platform found. Windows keeps a file's access control list as it is
+// given; Wine makes a file's list up from its Unix permission bits, and
+// bits from a list it is given, only coarsely: an entry for the user gives
+// the group the same bits, reading brings executing, and SetSecurityInfo
+// adds the folder's inheritable entries first. No list copied there keeps
+// the bits, and group bits do not show in one at all.
+struct ReplacedSecurity {
+    bool listRead = false;         // its access control list could be read
+    bool listProtected = false;    // that list takes no entries from its folder (SE_DACL_PROTECTED)
+    std::uint32_t attributes = 0;  // its FILE_ATTRIBUTE_*; 0 where they could not be read
+    bool underWine = false;        // the system is Wine
+};
+
+// How the draft's access control list is given.
+enum class ListGiven {
+    none,           // not at all: the draft keeps the list it was made with
+    inheriting,     // the replaced file's list, its folder's inheritable entries passed down as to the file
+    protectedList,  // the replaced file's list as it is, taking nothing from its folder
+    grantsNothing,  // a list that grants no one anything, given as it is (Wine: no permission bits)
+};
+
+// The calls that give a draft what it keeps of the file it replaces, in
+// order: the list, then each set of attributes that is not 0.
+struct DraftSecurity {
+    ListGiven list = ListGiven::none;
+    std::uint32_t attributes = 0;
+    std::uint32_t thenAttributes = 0;
+};
+
+// On Windows, the replaced file's whole list, with its protection, and
+// keptFileAttributes of its attributes. Under Wine, never more than the
+// replaced file allowed, as only its owner's bits can be kept: no
+// permission bits at all, then (as Wine gives any file that is not read-
+// only) its owner's read and write; then, where the replaced file was
+// read-only or its attributes are unknown, read-only, which leaves its
+// owner reading it alone.
+DraftSecurity draftSecurity(const ReplacedSecurity& replaced);
+
 // ---------------------------------------------------------------------------
 // Leftover drafts.
 

@@ -1,13 +1,21 @@
-// A Windows program for the tests under Wine that stands in for a virus
-// scanner or search indexer: it holds a file open for reading, as such
-// programs do for a moment with a new file, sharing with others what SHARE
-// says and never its removal, so that nothing can replace the file
-// meanwhile.
+// A Windows program for the tests under Wine that stands in for another
+// program holding a file open: a virus scanner or search indexer, as such
+// programs do for a moment with a new file, or a reader that locks part of
+// it.
 //
-//   hold_file FILE MILLISECONDS SHARE
+//   hold_file FILE MILLISECONDS HOW
 //
-// SHARE is `read` (others may read FILE), `readwrite` (others may read and
-// write it) or `none`. It opens FILE and prints "held"; then it waits for
+// HOW is how it holds FILE, open for reading:
+//   read       others may read FILE;
+//   readwrite  others may read and write it;
+//   none       others may do nothing with it;
+//   lock       others may read, write and remove it, and it locks the one
+//              byte at offset 0x7FFFFFFF00000000, far beyond the end of any
+//              file, as tilesift locks a report for its turn.
+// Only `lock` shares the file's removal: with the others nothing can
+// replace the file meanwhile.
+//
+// It opens FILE (and takes the lock) and prints "held"; then it waits for
 // the test to let it go: for a file named FILE + ".release" to appear,
 // which it removes. It holds FILE MILLISECONDS longer, then closes it,
 // prints "let go" and ends. The test makes the release file at the moment
@@ -15,9 +23,10 @@
 // the report), so that the program that meets the hold is made to wait
 // MILLISECONDS, however long it took to get there.
 //
-// Exit status: 0; 1 when FILE cannot be opened or the release file cannot
-// be removed; 2 on wrong arguments; 3 when no release file appeared within
-// 20 seconds (FILE is let go all the same, MILLISECONDS later).
+// Exit status: 0; 1 when FILE cannot be opened or locked, or the release
+// file cannot be removed; 2 on wrong arguments; 3 when no release file
+// appeared within 20 seconds (FILE is let go all the same, MILLISECONDS
+// later).
 
 #include <windows.h>
 
@@ -31,13 +40,20 @@ namespace {
 constexpr DWORD RELEASE_PATIENCE_MS = 20000;
 constexpr DWORD LOOK_EVERY_MS = 5;
 
-bool shareMode(const wchar_t* word, DWORD& share) {
+// The byte that tilesift locks for a report's turn.
+constexpr DWORD LOCKED_OFFSET_HIGH = 0x7FFFFFFF;
+
+bool holdMode(const wchar_t* word, DWORD& share, bool& lock) {
+    lock = false;
     if (std::wcscmp(word, L"read") == 0) {
         share = FILE_SHARE_READ;
     } else if (std::wcscmp(word, L"readwrite") == 0) {
         share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     } else if (std::wcscmp(word, L"none") == 0) {
         share = 0;
+    } else if (std::wcscmp(word, L"lock") == 0) {
+        share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        lock = true;
     } else {
         return false;
     }
@@ -52,14 +68,21 @@ bool exists(const std::wstring& name) {
 
 int wmain(int argc, wchar_t** argv) {
     DWORD share = 0;
-    if (argc != 4 || !shareMode(argv[3], share)) {
-        std::fputs("usage: hold_file FILE MILLISECONDS read|readwrite|none\n", stderr);
+    bool lock = false;
+    if (argc != 4 || !holdMode(argv[3], share, lock)) {
+        std::fputs("usage: hold_file FILE MILLISECONDS read|readwrite|none|lock\n", stderr);
         return 2;
     }
     const DWORD longer = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10));
     const HANDLE file = CreateFileW(argv[1], GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         std::printf("cannot open: error %lu\n", GetLastError());
+        return 1;
+    }
+    OVERLAPPED farByte{};
+    farByte.OffsetHigh = LOCKED_OFFSET_HIGH;
+    if (lock && !LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &farByte)) {
+        std::printf("cannot lock: error %lu\n", GetLastError());
         return 1;
     }
     std::printf("held\n");
