@@ -87,8 +87,15 @@ std::optional<std::uint32_t> folderFlags(const std::filesystem::path& folder);
 // platform lets a file take it: on POSIX systems the owner and group,
 // keptMode of its permissions and the extended attributes (ACLs among
 // them); on Windows its access control list and attributes, as
-// draftSecurity says (under Wine, no more than `from` allowed).
-void copyAttributes(const File& from, const File& to);
+// draftSecurity says (under Wine, no more than `from` allowed). What `to`
+// is to take only once it is in its output's place, where it would keep a
+// draft from being removed (under Wine, read-only), is left for
+// giveAttributesInPlace: the attributes it returns, 0 for none.
+std::uint32_t copyAttributes(const File& from, const File& to);
+
+// Gives the draft, now in its output's place, the attributes copyAttributes
+// left for then (Windows; there are none elsewhere).
+void giveAttributesInPlace(const File& output, std::uint32_t attributes);
 
 // Gives a draft of a new file the permissions a new file gets.
 void giveNewFileMode(const File& to);

@@ -233,10 +233,10 @@ std::optional<std::uint32_t> folderFlags(const std::filesystem::path& folder) {
     return static_cast<std::uint32_t>(flags);
 }
 
-void copyAttributes(const File& from, const File& to) {
+std::uint32_t copyAttributes(const File& from, const File& to) {
     struct stat status {};
     if (fstat(descriptor(from), &status) != 0) {
-        return;
+        return 0;
     }
     // The owner and group, where this process may give them (root may);
     // else the group alone, where it is one of the process's.
@@ -246,7 +246,7 @@ void copyAttributes(const File& from, const File& to) {
     fchmod(descriptor(to), keptMode(status.st_mode));
     const ssize_t listed = flistxattr(descriptor(from), nullptr, 0);
     if (listed <= 0) {
-        return;
+        return 0;
     }
     std::vector<char> names(static_cast<std::size_t>(listed));
     const ssize_t length = flistxattr(descriptor(from), names.data(), names.size());
@@ -263,7 +263,10 @@ void copyAttributes(const File& from, const File& to) {
             fsetxattr(descriptor(to), attribute, value.data(), static_cast<std::size_t>(got), 0);
         }
     }
+    return 0;
 }
+
+void giveAttributesInPlace(const File&, std::uint32_t) {}
 
 void giveNewFileMode(const File& to) {
     const mode_t mask = umask(0);

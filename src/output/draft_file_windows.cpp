@@ -321,7 +321,7 @@ void giveFileAttributes(HANDLE file, std::uint32_t attributes) {
 }  // namespace
 
 // What is given is draftSecurity's to say.
-void copyAttributes(const File& from, const File& to) {
+std::uint32_t copyAttributes(const File& from, const File& to) {
     ReplacedSecurity replaced;
     replaced.underWine = runsUnderWine();
     PACL access = nullptr;
@@ -357,7 +357,11 @@ void copyAttributes(const File& from, const File& to) {
     }
     LocalFree(security);
     giveFileAttributes(handleOf(to), given.attributes);
-    giveFileAttributes(handleOf(to), given.thenAttributes);
+    return given.thenAttributes;  // read-only would keep the draft from being marked for removal again
+}
+
+void giveAttributesInPlace(const File& output, std::uint32_t attributes) {
+    giveFileAttributes(handleOf(output), attributes);
 }
 
 void giveNewFileMode(const File&) {}

@@ -137,7 +137,10 @@ enum class ListGiven {
 };
 
 // The calls that give a draft what it keeps of the file it replaces, in
-// order: the list, then each set of attributes that is not 0.
+// order: the list, then its attributes where they are not 0, and, once the
+// draft has taken the file's place, `thenAttributes` where they are not 0
+// (read-only, which would keep a draft from being marked for removal again
+// after a try that found the file held).
 struct DraftSecurity {
     ListGiven list = ListGiven::none;
     std::uint32_t attributes = 0;

@@ -211,7 +211,7 @@ OpenError OutputDraft::takeDraft(File draft, DraftStage stage) {
 
 void OutputDraft::giveAttributes() {
     if (replaced_.isOpen()) {
-        copyAttributes(replaced_, draft_);
+        attributesInPlace_ = copyAttributes(replaced_, draft_);
     } else {
         giveNewFileMode(draft_);
     }
@@ -441,6 +441,7 @@ bool OutputDraft::putInPlace() {
             replacing = replaceWithDraft(draft_, draftName_, replaced_, output_);
             if (replacing == Replacing::replaced) {
                 enterStage(DraftStage::none);
+                giveAttributesInPlace(draft_, attributesInPlace_);
                 return true;
             }
             if (replacing != Replacing::held || !markDraft(draft_, true)) {

@@ -130,7 +130,8 @@ private:
     std::filesystem::path draftName_;   // the draft's name, once it has one
     DraftStage stage_ = DraftStage::none;
     Route route_ = Route::none;
-    bool readable_ = false;  // the output replaced may be read, so its bytes can be kept
+    std::uint32_t attributesInPlace_ = 0;  // what the draft takes once in place (copyAttributes)
+    bool readable_ = false;                // the output replaced may be read, so its bytes can be kept
     bool folderOnlyGrows_ = false;
     Wait held_ = waitOf(HELD_PATIENCE);          // for a file another program holds, on this output
     std::unique_ptr<NativeChar[]> watchedName_;  // what an interruption removes, null-terminated
