@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -79,18 +80,23 @@ TEST(DraftCopiedWhereNoLinkCanBeMade, KeepsTheOwnerPermissionsAndAttributesOfThe
     ASSERT_EQ(chown(report.c_str(), NOBODY, NOBODY), 0);
     ASSERT_EQ(chmod(report.c_str(), 0640), 0);
 
+    // Both links refused, up to the named draft that takes the draft's
+    // bytes; the run then goes on untraced.
     FileStreams streams("tiles.bin\n");
     StartedProgram tool(toolUnderTest().command, folder.path(), streams, {.traced = true});
-    const auto namedDrafts = std::make_shared<int>(0);
-    const SystemCallPick namedDraftMade = [](const SystemCallExit& call) {
+    const auto refusedLinks = std::make_shared<int>(0);
+    const SystemCallPick namedDraftMade = [refusedLinks](const SystemCallExit& call) {
+        *refusedLinks += call.number == SYS_linkat && call.result == -EPERM ? 1 : 0;
         return createdFileEndingIn(call, ".tilesift-tmp");
     };
-    EXPECT_FALSE(tool.runUntilSystemCall(countCalls(namedDraftMade, namedDrafts), refuseLinks(EPERM)));
+    ASSERT_TRUE(tool.runUntilSystemCall(namedDraftMade, refuseLinks(EPERM))) << "no named draft was made:\n"
+                                                                             << streams.console();
+    tool.letGo();
     const ProgramRun run = finish(tool, streams);
 
     EXPECT_EQ(run.console, asWritten(REPORTED));
     EXPECT_EQ(run.status, "exit status 0");
-    EXPECT_EQ(*namedDrafts, 1) << "named drafts made: the draft without a name is to be copied into one";
+    EXPECT_EQ(*refusedLinks, 2) << "links tried before the copy: through /proc, and through the descriptor";
     EXPECT_EQ(readFile(report), asWritten(twoEqualTilesReport("tiles.bin")));
     const struct stat status = statusOf(report);
     EXPECT_EQ(status.st_uid, NOBODY);

@@ -318,6 +318,9 @@ void arrange(const RunCase& param, const fs::path& folder, RunSurroundings& run)
         ASSERT_NO_FATAL_FAILURE(run.small->fill());
     }
     if (run.limits.procHidden) {
+#ifdef TILESIFT_SANITIZE
+        GTEST_SKIP() << "the sanitizers' own code reads /proc as the program starts and ends";
+#endif
         if (const std::string why = hiddenProcUnavailable(); !why.empty()) {
             GTEST_SKIP() << "/proc cannot be hidden from a run of its own: " << why;
         }

@@ -111,7 +111,8 @@ SystemCallPick closeOfLastCopyFailing(int error);
 
 // Counts in `count` the calls that `counted` picks, and stops at none: a
 // run traced with it goes on to its end, where runUntilSystemCall gives
-// false.
+// false. (LeakSanitizer fails a program that is still traced as it ends:
+// under the sanitizers, stop at a call and let the program go instead.)
 SystemCallPick countCalls(SystemCallPick counted, std::shared_ptr<int> count);
 
 // A call at its entry, before the system makes it (its `result` not there
