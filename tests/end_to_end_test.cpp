@@ -135,6 +135,7 @@ struct Files {
 const std::string TWO_EQUAL_TILES = map16Bytes({7, 7});
 const Files TILES{.files = {{"tiles.bin", TWO_EQUAL_TILES}}};
 const Files EMPTY_FILE{.files = {{"empty.bin", ""}}};
+const Files TILES_AND_PREVIOUS_REPORT{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}};
 
 // 40 pairs of equal tiles: 40 rows, a report of about 3 KiB, more than a
 // full file system or a 1 KiB file size limit lets through.
@@ -315,6 +316,14 @@ void arrange(const RunCase& param, const fs::path& folder, RunSurroundings& run)
     }
     if (run.small && run.small->mounted()) {
         ASSERT_NO_FATAL_FAILURE(run.small->fill());
+    }
+    if (run.limits.procHidden) {
+#ifdef TILESIFT_SANITIZE
+        GTEST_SKIP() << "the sanitizers' own code reads /proc as the program starts and ends";
+#endif
+        if (const std::string why = hiddenProcUnavailable(); !why.empty()) {
+            GTEST_SKIP() << "/proc cannot be hidden from a run of its own: " << why;
+        }
     }
     if (param.stopAt) {
         if (const std::string why = tracingUnavailable(); !why.empty()) {
@@ -745,6 +754,9 @@ void writeAbandoned(const fs::path& file) {
     fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
 }
 
+// A draft of tiles.txt, as a killed run leaves it (writeAbandoned).
+const std::string LEFTOVER = ".tiles.txt.0123456789ab.tilesift-tmp";
+
 // A Map16 file of 255 bytes of name, named like an old draft of a report:
 // 230 dots, then "0123456789ab.tilesift-tmp". Its report's name, of 255
 // bytes too, begins with the same 252.
@@ -814,6 +826,48 @@ INSTANTIATE_TEST_SUITE_P(
                 .typed = "tiles.bin\n",
                 .console = BANNER + PROMPT + REPORTED + closing(),
                 .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        // A file with a draft's name and every other mark of a leftover but
+        // a second name: the file is someone's under that other name, and
+        // stays. With its one name, the same file goes.
+        RunCase{.name = "HardLinkedLeftoverStays",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        TILES_AND_PREVIOUS_REPORT(folder);
+                        writeAbandoned(folder / LEFTOVER);
+                        fs::create_hard_link(folder / LEFTOVER, folder / "notes.txt");
+                    },
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}}},
+        RunCase{.name = "TheSameLeftoverWithOneNameGoes",
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        TILES_AND_PREVIOUS_REPORT(folder);
+                        writeAbandoned(folder / LEFTOVER);
+                    },
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                .removed = {LEFTOVER}},
+        // A new file that takes the leftover's name after the run judged the
+        // leftover (as it holds the leftover's lock) and before it removes
+        // it: the run removes only the file it judged, and the new one stays.
+        RunCase{.name = "FileTakingALeftoversNameMeanwhileStays",
+                .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+                .makeFiles =
+                    [](const fs::path& folder) {
+                        TILES_AND_PREVIOUS_REPORT(folder);
+                        writeAbandoned(folder / LEFTOVER);
+                    },
+                .typed = "tiles.bin\n",
+                .console = BANNER + PROMPT + REPORTED + closing(),
+                .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                .stopAt = [](const SystemCallExit& call) { return lockedFileEndingIn(call, "/" + LEFTOVER); },
+                .whileStopped =
+                    [](const fs::path& folder, const StartedProgram&) {
+                        writeFile(folder / "newcomer", "a file of its own, just made");
+                        fs::rename(folder / "newcomer", folder / LEFTOVER);
+                    }},
         // The names that earlier versions gave their drafts, taken in advance,
         // block nothing.
         RunCase{.name = "NamesTakenInAdvanceAreNoObstacle",
@@ -1758,7 +1812,6 @@ INSTANTIATE_TEST_SUITE_P(
 // the report's place; where the file system has no files without a name
 // (here: the tool is told so, at the moment it makes one), it is named
 // from the start.
-const Files TILES_AND_PREVIOUS_REPORT{.files = {{"tiles.bin", TWO_EQUAL_TILES}, {"tiles.txt", "the previous report"}}};
 
 RunCase endedAt(std::string name, int signal, SystemCallPick stopAt) {
     return RunCase{.name = std::move(name),
@@ -1812,6 +1865,55 @@ INSTANTIATE_TEST_SUITE_P(
         .stopAt = namedDraftMadeInstead,
         .whileStopped = [](const fs::path&, const StartedProgram&) {}}),
     testing::PrintToStringParamName());
+
+// Where the file system has no files without a name, a write that fails
+// (here: beyond a file size limit) leaves no named draft behind either,
+// and the previous report as it was.
+INSTANTIATE_TEST_SUITE_P(
+    FailedWriteWithoutUnnamedFiles, ToolRun,
+    testing::Values(RunCase{
+        .name = "LeavesNoNamedDraftAndThePreviousReport",
+        .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+        .makeFiles = Files{.files = {{"many.bin", fortyPairs()}, {"many.txt", "the previous report"}}},
+        .typed = "many.bin\n",
+        .limits = {.failingWritesBeyond = 1024},
+        .console = BANNER + PROMPT + NOT_WRITTEN + closing(),
+        .stopAt = namedDraftMadeInstead,
+        .whileStopped = [](const fs::path&, const StartedProgram&) {}}),
+    testing::PrintToStringParamName());
+
+// A write error that the file system tells only when the file is closed
+// (as NFS does): the draft is closed once more before it takes the
+// report's place, to hear it, and the previous report stays.
+INSTANTIATE_TEST_SUITE_P(
+    WriteErrorToldAtClose, ToolRun,
+    testing::Values(RunCase{
+        .name = "KeepsThePreviousReport",
+        .platform = onlyPosix("the run is stopped on its way as only a program of this system can be"),
+        .makeFiles = TILES_AND_PREVIOUS_REPORT,
+        .typed = "tiles.bin\n",
+        .console = BANNER + PROMPT + NOT_WRITTEN + closing(),
+        .stopAt = closeOfLastCopyFailing(EIO),
+        .whileStopped = [](const fs::path&, const StartedProgram&) {}}),
+    testing::PrintToStringParamName());
+
+// Without /proc (a container that has none), the draft without a name is
+// given its name through its descriptor, rather than copied into a named
+// draft, and takes the report's place.
+INSTANTIATE_TEST_SUITE_P(WithoutProc, ToolRun,
+                         testing::Values(RunCase{.name = "TheDraftIsNamedThroughItsDescriptor",
+                                                 .platform = onlyPosix("/proc and links to a descriptor are Linux's"),
+                                                 .makeFiles = TILES_AND_PREVIOUS_REPORT,
+                                                 .typed = "tiles.bin\n",
+                                                 .limits = {.procHidden = true},
+                                                 .console = BANNER + PROMPT + REPORTED + closing(),
+                                                 .written = {{"tiles.txt", twoEqualTilesReport("tiles.bin")}},
+                                                 .stopAt =
+                                                     [](const SystemCallExit& call) {
+                                                         return namedByDescriptorEndingIn(call, ".tilesift-tmp");
+                                                     },
+                                                 .whileStopped = [](const fs::path&, const StartedProgram&) {}}),
+                         testing::PrintToStringParamName());
 
 // A run held up long after its draft was last written (stopped, say) does
 // not lose it to another run on the same report, which takes it for one

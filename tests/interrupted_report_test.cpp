@@ -11,7 +11,8 @@
 // the report there may then be half new, half old.
 //
 // Two runs that write the same report in place take turns: one that is
-// interrupted at any moment, or that gives up waiting for its turn,
+// interrupted at each moment of its life, each reached exactly by
+// stopping it at a system call, or that gives up waiting for its turn,
 // changes nothing the other wrote.
 //
 // The runs take seconds, so they carry the label `large`.
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,6 +33,7 @@
 #include "named_cases.h"
 #include "program_run.h"
 #include "support/expected_texts.h"
+#include "system_calls.h"
 #include "test_files.h"
 #include "tool_under_test.h"
 #include "wait_until.h"
@@ -171,21 +174,17 @@ INSTANTIATE_TEST_SUITE_P(Large, InterruptedReport,
 // Two runs that write the same report in place, in a folder that may not be
 // written, as the user nobody: the first on the 2^20 tiles typed as
 // "tiles.bin", the second typed as "./tiles.bin", so that their reports
-// differ in their first line. The second starts once the first is writing.
-// They take turns: the report is at all times the one the last run to say
-// "File created." wrote, whole, and a run that is interrupted, or that
-// gives up waiting for its turn, changes nothing another run left.
+// differ in their first line. They take turns: a run that is interrupted,
+// or that gives up waiting for its turn, changes nothing another run left;
+// one left alone writes its whole report once the other's is done.
 
 const std::string REPORTED = G_NOT_FOUND + READ_AND_SEARCH + REPORT_CREATED;
 
-// The two runs' reports, each from a run left alone, and how long a run
-// takes to reach its report and to write it.
+// The two runs' reports, each from a run left alone.
 struct InPlaceReferences {
     std::string map16;
     std::string firstReport;   // typed as "tiles.bin"
     std::string secondReport;  // typed as "./tiles.bin"
-    Clock::duration reachTime{};
-    Clock::duration writeTime{};
 };
 
 // Made once, by the first test that needs them.
@@ -196,15 +195,11 @@ const InPlaceReferences& inPlaceReferences() {
         for (const bool second : {false, true}) {
             TempDir folder;
             writeFile(folder / "tiles.bin", made.map16);
-            FileStreams streams(second ? "./tiles.bin\n" : "tiles.bin\n");
-            const Clock::time_point start = Clock::now();
-            StartedProgram tool({TILESIFT_PROGRAM}, folder.path(), streams, LARGE_RUN);
-            const Clock::time_point writing = waitForReportStage(streams);
-            EXPECT_EQ(tool.wait(), "exit status 0");
-            EXPECT_EQ(streams.console(), BANNER + PROMPT + REPORTED + closing());
+            const ProgramRun run =
+                runProgram({TILESIFT_PROGRAM}, folder.path(), second ? "./tiles.bin\n" : "tiles.bin\n", LARGE_RUN);
+            EXPECT_EQ(run.status, "exit status 0");
+            EXPECT_EQ(run.console, BANNER + PROMPT + REPORTED + closing());
             (second ? made.secondReport : made.firstReport) = readFile(folder / "tiles.txt");
-            made.reachTime = writing - start;
-            made.writeTime = Clock::now() - writing;
         }
         return made;
     }();
@@ -251,9 +246,10 @@ private:
     TempDir folder_;
 };
 
-RunLimits inPlaceRun() {
+RunLimits inPlaceRun(bool traced = false) {
     RunLimits limits = LARGE_RUN;
     limits.unprivileged = true;
+    limits.traced = traced;
     return limits;
 }
 
@@ -264,12 +260,19 @@ std::string describeReport(const std::string& left, const InPlaceReferences& ref
            std::to_string(references.secondReport.size());
 }
 
-// When the second run's signal comes.
+// When the second run's signal comes. The first run is stopped at its
+// first write over the report, holding its turn, until the second is
+// signalled (or, for whileItWrites, has ended before the second starts);
+// the second is stopped at the call named, and signalled there. Never at a
+// moment picked by a timer: one that came after the second's report was
+// in place but before it said "File created." would find that whole report
+// there, rightly, which a run interrupted while writing never leaves.
 enum class Moment {
-    atItsStart,       // before it has read anything
-    whileItSearches,  // at a random moment before it reaches its report
-    whileItWaits,     // at a random moment once it has reached its report, the first still writing
-    anyMoment,        // at a random moment until after the first has ended
+    atItsStart,     // as it opens the Map16 file, before it has read anything
+    whileItReads,   // at its first read of the tiles, long before its report
+    whileItWaits,   // at its report, refused its turn while the first writes
+    whileItWrites,  // at its first write over the report, the first's whole
+    never,          // after it has ended: it waits for the first, then writes
 };
 
 struct MomentCase {
@@ -277,98 +280,103 @@ struct MomentCase {
     Moment moment;
 };
 
-// How long the second run, at its report while the first is held up, is
-// given to begin writing over the first's report, which a run that waits
-// for its turn never does. The first then goes on whether the second began
-// or not: a shorter time only makes a run that does not wait harder to see.
-constexpr auto BEGINS_WRITING_WITHIN = 2s;
+// The call at which the second run is stopped for `moment`; `wroteFirst`
+// is set where it wrote to the report instead of waiting its turn.
+SystemCallPick secondStopsAt(Moment moment, const std::shared_ptr<bool>& wroteFirst) {
+    switch (moment) {
+        case Moment::atItsStart:
+            return [](const SystemCallExit& call) { return openedFileEndingIn(call, "/tiles.bin"); };
+        case Moment::whileItReads:
+            return [](const SystemCallExit& call) { return readFromFileEndingIn(call, "/tiles.bin"); };
+        case Moment::whileItWaits:
+            return [wroteFirst](const SystemCallExit& call) {
+                *wroteFirst = *wroteFirst || wroteToFileEndingIn(call, "/tiles.txt");
+                return *wroteFirst || refusedLockOfFileEndingIn(call, "/tiles.txt");
+            };
+        case Moment::whileItWrites:
+            return [](const SystemCallExit& call) { return wroteToFileEndingIn(call, "/tiles.txt"); };
+        case Moment::never:
+            break;
+    }
+    return {};
+}
 
 class InPlaceWriters : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(InPlaceWriters, TakeTurnsAndAnInterruptedOneChangesNothing) {
+    if (const std::string why = tracingUnavailable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
     const int signal = GetParam().signal;
     const InPlaceReferences& references = inPlaceReferences();
     ASSERT_FALSE(references.firstReport.empty());
     ASSERT_NE(references.firstReport, references.secondReport);
     const ProgramCopy program(TILESIFT_PROGRAM);
-    const std::string firstHead = "Duplicate tiles found in tiles.bin\n";
-    const std::string secondHead = "Duplicate tiles found in ./tiles.bin\n";
-    std::mt19937 random(static_cast<unsigned>(signal));
-    const auto upTo = [&random](Clock::duration longest) {
-        const long most = std::chrono::duration_cast<std::chrono::microseconds>(longest).count();
-        return std::chrono::microseconds(std::uniform_int_distribution<long>(0, most)(random));
-    };
     const MomentCase moments[] = {{"at its start", Moment::atItsStart},
-                                  {"while it searches", Moment::whileItSearches},
-                                  {"while it waits", Moment::whileItWaits},
-                                  {"at any moment", Moment::anyMoment}};
-    int interrupted = 0;
-    int interruptedAtItsReport = 0;
-    for (int round = 0; round < 3; ++round) {
-        for (const MomentCase& moment : moments) {
-            SCOPED_TRACE(std::string("signal ") + moment.name + ", round " + std::to_string(round));
-            std::string firstStatus;
-            std::string secondStatus;
-            FileStreams firstStreams("tiles.bin\n");
-            FileStreams secondStreams("./tiles.bin\n");
-            const InPlaceFolder folder(references);
-            {
-                StartedProgram first({program.path().string()}, folder.path(), firstStreams, inPlaceRun());
-                ASSERT_TRUE(waitForHead(folder.report(), firstHead, first));
-                if (moment.moment == Moment::whileItWaits) {
-                    // Held up, as by a busy machine, so that the second
-                    // reaches its report while the first is still writing.
-                    first.sendSignal(SIGSTOP);
-                }
-                StartedProgram second({program.path().string()}, folder.path(), secondStreams, inPlaceRun());
-                switch (moment.moment) {
-                    case Moment::atItsStart:
-                        break;
-                    case Moment::whileItSearches:
-                        std::this_thread::sleep_for(upTo(references.reachTime));
-                        break;
-                    case Moment::whileItWaits:
-                        waitForReportStage(secondStreams);
-                        waitForHead(folder.report(), secondHead, second, BEGINS_WRITING_WITHIN);
-                        first.sendSignal(SIGCONT);
-                        std::this_thread::sleep_for(upTo(references.writeTime));
-                        break;
-                    case Moment::anyMoment:
-                        std::this_thread::sleep_for(upTo(references.reachTime + 2 * references.writeTime));
-                        break;
-                }
-                second.sendSignal(signal);
-                secondStatus = second.wait();
+                                  {"while it reads its tiles", Moment::whileItReads},
+                                  {"while it waits for its turn", Moment::whileItWaits},
+                                  {"while it writes over the first's report", Moment::whileItWrites},
+                                  {"never", Moment::never}};
+    for (const MomentCase& moment : moments) {
+        SCOPED_TRACE(std::string("signal ") + moment.name);
+        const bool signalled = moment.moment != Moment::never;
+        std::string firstStatus;
+        std::string secondStatus;
+        FileStreams firstStreams("tiles.bin\n");
+        FileStreams secondStreams("./tiles.bin\n");
+        const InPlaceFolder folder(references);
+        const auto wroteFirst = std::make_shared<bool>(false);
+        {
+            StartedProgram first({program.path().string()}, folder.path(), firstStreams, inPlaceRun(true));
+            ASSERT_TRUE(first.runUntilSystemCall([](const SystemCallExit& call) {
+                return wroteToFileEndingIn(call, "/tiles.txt");
+            })) << "the first run ended before it wrote its report:\n"
+                << firstStreams.console();
+            if (moment.moment == Moment::whileItWrites) {
+                first.letGo();
                 firstStatus = first.wait();
             }
-
-            EXPECT_EQ(firstStatus, "exit status 0");
-            EXPECT_EQ(firstStreams.console(), BANNER + PROMPT + REPORTED + closing());
-            const std::string secondConsole = secondStreams.console();
-            const bool secondInterrupted = secondStatus == "killed by signal " + std::to_string(signal);
-            const bool secondCreated =
-                secondStatus == "exit status 0" && secondConsole == BANNER + PROMPT + REPORTED + closing();
-            const bool secondGaveUp =
-                secondStatus == "exit status 0" &&
-                secondConsole == BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing();
-            EXPECT_TRUE(secondInterrupted || secondCreated || secondGaveUp)
-                << "the second run: " << secondStatus << "\n"
-                << secondConsole;
-            interrupted += secondInterrupted ? 1 : 0;
-            const bool atItsReport = secondConsole.find("  Creating output file...") != std::string::npos;
-            interruptedAtItsReport += secondInterrupted && atItsReport ? 1 : 0;
-
-            EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
-            const std::string left = readFile(folder.report());
-            const std::string& expected = secondCreated ? references.secondReport : references.firstReport;
-            EXPECT_TRUE(left == expected) << "the second run " << (atItsReport ? "reached" : "did not reach")
-                                          << " its report, " << (secondInterrupted ? "was" : "was not")
-                                          << " interrupted and " << (secondCreated ? "said" : "did not say")
-                                          << " \"File created.\"; " << describeReport(left, references);
+            StartedProgram second({program.path().string()}, folder.path(), secondStreams, inPlaceRun(signalled));
+            if (signalled) {
+                ASSERT_TRUE(second.runUntilSystemCall(secondStopsAt(moment.moment, wroteFirst)))
+                    << "the second run ended before the moment:\n"
+                    << secondStreams.console();
+                second.sendSignal(signal);
+                second.letGo();
+            }
+            first.letGo();
+            secondStatus = second.wait();
+            firstStatus = first.wait();
         }
+
+        EXPECT_FALSE(*wroteFirst) << "the second run wrote over the report while the first was writing it";
+        EXPECT_EQ(firstStatus, "exit status 0");
+        EXPECT_EQ(firstStreams.console(), BANNER + PROMPT + REPORTED + closing());
+        const std::string secondConsole = secondStreams.console();
+        const bool secondInterrupted = secondStatus == "killed by signal " + std::to_string(signal);
+        const bool secondCreated =
+            secondStatus == "exit status 0" && secondConsole == BANNER + PROMPT + REPORTED + closing();
+        const bool secondGaveUp =
+            secondStatus == "exit status 0" &&
+            secondConsole == BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing();
+        if (signalled) {
+            EXPECT_TRUE(secondInterrupted) << "the second run: " << secondStatus << "\n" << secondConsole;
+        } else {
+            // It gives up only where the first takes longer than its
+            // patience, as on a machine far too busy.
+            EXPECT_TRUE(secondCreated || secondGaveUp) << "the second run: " << secondStatus << "\n" << secondConsole;
+        }
+        const bool atItsReport = secondConsole.find("  Creating output file...") != std::string::npos;
+        EXPECT_EQ(atItsReport, moment.moment != Moment::atItsStart && moment.moment != Moment::whileItReads)
+            << secondConsole;
+
+        EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
+        const std::string left = readFile(folder.report());
+        const std::string& expected = secondCreated ? references.secondReport : references.firstReport;
+        EXPECT_TRUE(left == expected) << "the second run " << (secondInterrupted ? "was" : "was not")
+                                      << " interrupted and " << (secondCreated ? "said" : "did not say")
+                                      << " \"File created.\"; " << describeReport(left, references);
     }
-    EXPECT_GT(interrupted, 0) << "every second run ended before its signal came";
-    EXPECT_GT(interruptedAtItsReport, 0) << "no second run was interrupted at its report";
 }
 
 INSTANTIATE_TEST_SUITE_P(Large, InPlaceWriters,

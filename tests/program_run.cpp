@@ -206,6 +206,69 @@ std::string privateSettingUnavailable() {
     return why;
 }
 
+namespace {
+
+// The steps of hiding /proc from a process, each of which may be refused.
+enum ProcStep { procHidden, procNamespace, procPrivateMounts, procMounted, procStillSeen };
+
+// Moves the calling process into a mount namespace of its own, whose mounts
+// are private to it, and mounts an empty file system over /proc there.
+// Only calls that are safe between fork and exec; the step that failed, or
+// procHidden.
+ProcStep hideProc() {
+    if (unshare(CLONE_NEWNS) != 0) {
+        return procNamespace;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return procPrivateMounts;
+    }
+    if (mount("tilesift-no-proc", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,mode=0555") != 0) {
+        return procMounted;
+    }
+    return procHidden;
+}
+
+// Tries hideProc in a process of its own, and looks for its own entry in
+// /proc there.
+std::string probeHiddenProc() {
+    const pid_t child = fork();
+    if (child < 0) {
+        return "no process can be started to try a mount namespace";
+    }
+    if (child == 0) {
+        ProcStep step = hideProc();
+        if (step == procHidden && access("/proc/self/fd", F_OK) == 0) {
+            step = procStillSeen;
+        }
+        _exit(step);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) {
+        return "the process that tried to hide /proc did not say how it went";
+    }
+    switch (WEXITSTATUS(status)) {
+        case procHidden:
+            return "";
+        case procNamespace:
+            return "no mount namespace may be made here, which takes root's rights on a system that allows them";
+        case procPrivateMounts:
+            return "the mounts of a new namespace cannot be made private here";
+        case procMounted:
+            return "no file system may be mounted over /proc here";
+        default:
+            return "/proc is still seen through the file system mounted over it";
+    }
+}
+
+}  // namespace
+
+std::string hiddenProcUnavailable() {
+    static const std::string why = probeHiddenProc();
+    return why;
+}
+
 StartedProgram::StartedProgram(const std::vector<std::string>& command, const std::filesystem::path& folder,
                                StandardStreams& streams, const RunLimits& limits) {
     std::vector<char*> argv;
@@ -234,6 +297,9 @@ StartedProgram::StartedProgram(const std::vector<std::string>& command, const st
         // While the process still has the rights to mount.
         if (limits.protectedSymlinks != nullptr &&
             seeFileAsSetting(limits.protectedSymlinks, PROTECTED_SYMLINKS) != settingSeen) {
+            _exit(127);
+        }
+        if (limits.procHidden && hideProc() != procHidden) {
             _exit(127);
         }
         if (limits.unprivileged && getuid() == 0 &&
@@ -281,18 +347,20 @@ void StartedProgram::sendSignal(int signal) const {
     }
 }
 
-bool StartedProgram::runUntilSystemCall(const SystemCallPick& stopsAt) {
+bool StartedProgram::runUntilSystemCall(const SystemCallPick& stopsAt, const SystemCallRefusal& refuses) {
     if (pid_ <= 0 || ended_) {
         return false;
     }
-    if (traceUntil(pid_, stopsAt, status_)) {
+    if (traceUntil(pid_, stopsAt, refuses, trace_)) {
         return true;
     }
+    status_ = trace_.status;
+    usage_ = trace_.usage;
     // Ended, and reaped; or not to be traced any more, and then not to be
     // left stopped.
     if (!WIFEXITED(status_) && !WIFSIGNALED(status_)) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, &status_, 0);
+        wait4(pid_, &status_, 0, &usage_);
     }
     ended_ = true;
     return false;

@@ -49,12 +49,22 @@ struct RunLimits {
     // done (privateSettingUnavailable), the process ends before the
     // program starts, with exit status 127.
     const char* protectedSymlinks = nullptr;
+    // /proc hidden from the program: an empty file system mounted over it
+    // in a mount namespace of the program's own, as in a container without
+    // /proc; the machine's /proc, and what every other program sees, stays
+    // as it is. Where that cannot be done (hiddenProcUnavailable), the
+    // process ends before the program starts, with exit status 127.
+    bool procHidden = false;
 };
 
 // Why no program can be given a setting of its own here (RunLimits::
 // protectedSymlinks): no mount namespace may be made, as for a user other
 // than root or in some containers; empty when it can.
 std::string privateSettingUnavailable();
+
+// Why no program can be shown an empty /proc of its own here
+// (RunLimits::procHidden); empty when it can.
+std::string hiddenProcUnavailable();
 
 // The runs on files of 2^20 and 2^23 tiles: a report lists up to about
 // 70 MB of tile numbers, and a run takes about a second, several under a
@@ -169,8 +179,10 @@ public:
 
     // A program started traced (RunLimits::traced): runs it until the exit
     // of the first system call that `stopsAt` picks, and leaves it stopped
-    // there; false when it ended before. letGo lets it go on, untraced.
-    bool runUntilSystemCall(const SystemCallPick& stopsAt);
+    // there; false when it ended before. Meanwhile the calls that `refuses`
+    // refuses fail without being made. Called again, it runs the program
+    // on from there. letGo lets it go on, untraced.
+    bool runUntilSystemCall(const SystemCallPick& stopsAt, const SystemCallRefusal& refuses = {});
     void letGo() const;
 
     // Waits for it to end, as long as its kill timer lets it run; how it
@@ -196,6 +208,7 @@ private:
     int status_ = 0;
     rusage usage_{};
     bool ended_ = false;
+    Trace trace_{};
 };
 
 // What a finished run of a program left: everything it wrote to its

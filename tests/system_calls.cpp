@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
@@ -103,9 +104,49 @@ bool createdUnnamedFileIn(const SystemCallExit& call, std::string_view end) {
     return openedWith(call, O_TMPFILE, end);
 }
 
+bool openedFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    return openedWith(call, 0, end);
+}
+
 bool namedFileEndingIn(const SystemCallExit& call, std::string_view end) {
     // linkat(olddirfd, oldpath, newdirfd, newpath, flags)
     return call.number == SYS_linkat && call.result == 0 && textAt(call.program, call.arguments[3]).ends_with(end);
+}
+
+bool namedByDescriptorEndingIn(const SystemCallExit& call, std::string_view end) {
+    return namedFileEndingIn(call, end) && (call.arguments[4] & AT_EMPTY_PATH) != 0;
+}
+
+bool readFromFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    return (call.number == SYS_read || call.number == SYS_pread64) && call.result > 0 &&
+           fileOfDescriptor(call.program, static_cast<std::int64_t>(call.arguments[0])).ends_with(end);
+}
+
+namespace {
+
+// Whether the call is a lock taken or tried on an open file whose path ends
+// in `end`, without waiting when `withoutWaiting`; whatever its result.
+bool lockCall(const SystemCallExit& call, std::string_view end, bool withoutWaiting) {
+    bool lock = false;
+    if (call.number == SYS_flock) {
+        const std::uint64_t operation = call.arguments[1];
+        lock = (operation & (LOCK_SH | LOCK_EX)) != 0 && (!withoutWaiting || (operation & LOCK_NB) != 0);
+    } else if (call.number == SYS_fcntl) {
+        const std::uint64_t command = call.arguments[1];
+        lock = command == F_SETLK || command == F_OFD_SETLK ||
+               (!withoutWaiting && (command == F_SETLKW || command == F_OFD_SETLKW));
+    }
+    return lock && fileOfDescriptor(call.program, static_cast<std::int64_t>(call.arguments[0])).ends_with(end);
+}
+
+}  // namespace
+
+bool lockedFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    return call.result == 0 && lockCall(call, end, false);
+}
+
+bool refusedLockOfFileEndingIn(const SystemCallExit& call, std::string_view end) {
+    return (call.result == -EAGAIN || call.result == -EACCES) && lockCall(call, end, true);
 }
 
 SystemCallPick firstWriteToUnnamedFile() {
@@ -125,16 +166,42 @@ bool wroteToFileEndingIn(const SystemCallExit& call, std::string_view end) {
            fileOfDescriptor(call.program, static_cast<std::int64_t>(call.arguments[0])).ends_with(end);
 }
 
-bool failUnnamedFile(const SystemCallExit& call) {
-    if (!createdUnnamedFileIn(call, "")) {
-        return false;
-    }
+bool failCall(const SystemCallExit& call, int error) {
     user_regs_struct registers{};
     if (ptrace(PTRACE_GETREGS, call.program, nullptr, &registers) != 0) {
         return false;
     }
-    registers.rax = static_cast<unsigned long long>(-EOPNOTSUPP);
+    registers.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
     return ptrace(PTRACE_SETREGS, call.program, nullptr, &registers) == 0;
+}
+
+bool failUnnamedFile(const SystemCallExit& call) {
+    return createdUnnamedFileIn(call, "") && failCall(call, EOPNOTSUPP);
+}
+
+SystemCallPick closeOfLastCopyFailing(int error) {
+    auto copy = std::make_shared<std::int64_t>(-1);
+    return [copy, error](const SystemCallExit& call) {
+        if ((call.number == SYS_dup || call.number == SYS_dup2 || call.number == SYS_dup3) && call.result >= 0) {
+            *copy = call.result;
+            return false;
+        }
+        return call.number == SYS_close && *copy >= 0 && static_cast<std::int64_t>(call.arguments[0]) == *copy &&
+               call.result == 0 && failCall(call, error);
+    };
+}
+
+SystemCallPick countCalls(SystemCallPick counted, std::shared_ptr<int> count) {
+    return [counted = std::move(counted), count = std::move(count)](const SystemCallExit& call) {
+        *count += counted(call) ? 1 : 0;
+        return false;
+    };
+}
+
+SystemCallRefusal refuseLinks(int error) {
+    return [error](const SystemCallExit& call) {
+        return call.number == SYS_linkat || call.number == SYS_link ? error : 0;
+    };
 }
 
 bool measuredFileEndingIn(const SystemCallExit& call, std::string_view end) {
@@ -151,39 +218,59 @@ bool measuredFileEndingIn(const SystemCallExit& call, std::string_view end) {
            fileOfDescriptor(call.program, static_cast<std::int64_t>(call.arguments[0])).ends_with(end);
 }
 
-bool traceUntil(pid_t program, const SystemCallPick& stopsAt, int& status) {
-    // The first stop: the SIGTRAP of its exec, which it does not receive.
-    if (waitpid(program, &status, 0) != program || !WIFSTOPPED(status)) {
-        return false;
+bool traceUntil(pid_t program, const SystemCallPick& stopsAt, const SystemCallRefusal& refuses, Trace& trace) {
+    // Waits for the program's next stop; false once it has ended (reaped),
+    // or when it cannot be waited for.
+    const auto stopped = [&] {
+        return wait4(program, &trace.status, 0, &trace.usage) == program && WIFSTOPPED(trace.status);
+    };
+    if (!trace.started) {
+        // The first stop: the SIGTRAP of its exec, which it does not receive.
+        if (!stopped()) {
+            return false;
+        }
+        ptrace(PTRACE_SETOPTIONS, program, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+        trace.started = true;
     }
-    ptrace(PTRACE_SETOPTIONS, program, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     bool inCall = false;
+    int refusal = 0;  // the error the call now made fails with, where it was refused
+    SystemCallExit call{};
     int signal = 0;  // to hand on at the next step
     while (true) {
         if (ptrace(PTRACE_SYSCALL, program, nullptr, signal) != 0) {
             return false;
         }
         signal = 0;
-        if (waitpid(program, &status, 0) != program || !WIFSTOPPED(status)) {
+        if (!stopped()) {
             return false;
         }
-        if (WSTOPSIG(status) != SYSTEM_CALL_STOP) {
-            signal = WSTOPSIG(status);
+        if (WSTOPSIG(trace.status) != SYSTEM_CALL_STOP) {
+            signal = WSTOPSIG(trace.status);
             continue;
         }
         inCall = !inCall;
-        if (inCall) {
-            continue;
-        }
         user_regs_struct registers{};
         if (ptrace(PTRACE_GETREGS, program, nullptr, &registers) != 0) {
             return false;
         }
-        const SystemCallExit call{
-            program,
-            static_cast<long>(registers.orig_rax),
-            {registers.rdi, registers.rsi, registers.rdx, registers.r10, registers.r8, registers.r9},
-            static_cast<std::int64_t>(registers.rax)};
+        if (inCall) {
+            call = {program,
+                    static_cast<long>(registers.orig_rax),
+                    {registers.rdi, registers.rsi, registers.rdx, registers.r10, registers.r8, registers.r9},
+                    0};
+            refusal = refuses ? refuses(call) : 0;
+            if (refusal != 0) {
+                // A call number of -1 is none: the system skips the call.
+                registers.orig_rax = static_cast<unsigned long long>(-1);
+                ptrace(PTRACE_SETREGS, program, nullptr, &registers);
+            }
+            continue;
+        }
+        // The number as the call was made; a refused call's is gone.
+        call.result = static_cast<std::int64_t>(registers.rax);
+        if (refusal != 0 && failCall(call, refusal)) {
+            call.result = -refusal;
+        }
         if (stopsAt(call)) {
             return true;
         }
@@ -216,7 +303,27 @@ bool createdUnnamedFileIn(const SystemCallExit&, std::string_view) {
     return false;
 }
 
+bool openedFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
 bool namedFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool namedByDescriptorEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool readFromFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool lockedFileEndingIn(const SystemCallExit&, std::string_view) {
+    return false;
+}
+
+bool refusedLockOfFileEndingIn(const SystemCallExit&, std::string_view) {
     return false;
 }
 
@@ -228,15 +335,31 @@ bool wroteToFileEndingIn(const SystemCallExit&, std::string_view) {
     return false;
 }
 
+bool failCall(const SystemCallExit&, int) {
+    return false;
+}
+
 bool failUnnamedFile(const SystemCallExit&) {
     return false;
+}
+
+SystemCallPick closeOfLastCopyFailing(int) {
+    return [](const SystemCallExit&) { return false; };
+}
+
+SystemCallPick countCalls(SystemCallPick, std::shared_ptr<int>) {
+    return [](const SystemCallExit&) { return false; };
+}
+
+SystemCallRefusal refuseLinks(int) {
+    return [](const SystemCallExit&) { return 0; };
 }
 
 bool measuredFileEndingIn(const SystemCallExit&, std::string_view) {
     return false;
 }
 
-bool traceUntil(pid_t, const SystemCallPick&, int&) {
+bool traceUntil(pid_t, const SystemCallPick&, const SystemCallRefusal&, Trace&) {
     return false;
 }
 

@@ -7,12 +7,18 @@
 // runs it under ptrace to the call that a test picks with the functions
 // here. The calls are read as x86-64 Linux makes them; elsewhere
 // tracingUnavailable says why not, and the tests that need it are skipped.
+//
+// A call can also be made to fail: one already made, at its exit, by
+// failCall (what it did stays done); one not to be made at all, at its
+// entry, by a SystemCallRefusal.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,12 +53,39 @@ bool createdFileEndingIn(const SystemCallExit& call, std::string_view end);
 // folder whose path ends in `end`.
 bool createdUnnamedFileIn(const SystemCallExit& call, std::string_view end);
 
+// Whether the call opened a file whose path ends in `end`, whatever its
+// flags.
+bool openedFileEndingIn(const SystemCallExit& call, std::string_view end);
+
 // Whether the call gave an open file a name (a link to it, through /proc or
 // to the descriptor itself) that ends in `end`.
 bool namedFileEndingIn(const SystemCallExit& call, std::string_view end);
 
+// Whether the call gave an open file a name that ends in `end` by its
+// descriptor alone (linkat with AT_EMPTY_PATH), not through /proc.
+bool namedByDescriptorEndingIn(const SystemCallExit& call, std::string_view end);
+
+// Whether the call read from an open file whose path ends in `end`.
+bool readFromFileEndingIn(const SystemCallExit& call, std::string_view end);
+
+// Whether the call took a lock (flock, or a lock of fcntl) of an open file
+// whose path ends in `end`.
+bool lockedFileEndingIn(const SystemCallExit& call, std::string_view end);
+
+// Whether the call tried to take a lock without waiting (flock with
+// LOCK_NB, fcntl's F_SETLK or F_OFD_SETLK) of an open file whose path ends
+// in `end`, and was refused because another holds it.
+bool refusedLockOfFileEndingIn(const SystemCallExit& call, std::string_view end);
+
 // Whether the call wrote to an open file whose path ends in `end`.
 bool wroteToFileEndingIn(const SystemCallExit& call, std::string_view end);
+
+// Makes the call, at its exit, seem to the program to have failed with
+// the error number `error`: its result becomes -error. What the call did
+// stays done (a file opened stays open, unknown to the program; a
+// descriptor closed stays closed, as after a close that reports EIO).
+// True when it did.
+bool failCall(const SystemCallExit& call, int error);
 
 // When the call made a file without a name, makes it fail instead, as on a
 // file system that has no such files (EOPNOTSUPP), so that the program
@@ -71,12 +104,41 @@ using SystemCallPick = std::function<bool(const SystemCallExit& call)>;
 // name last.
 SystemCallPick firstWriteToUnnamedFile();
 
-// The traced program `program`, started with PTRACE_TRACEME and not yet
-// past its exec, runs until the exit of a call that `stopsAt` picks (true:
-// it is left stopped there) or until it ends (false: its wait status is in
-// `status`, and it is reaped). A signal that comes meanwhile reaches it as
-// it would untraced.
-bool traceUntil(pid_t program, const SystemCallPick& stopsAt, int& status);
+// Picks the close of the descriptor that the program's last dup gave, and
+// makes it fail with `error` (failCall): a write error that the file
+// system reports only when a file is closed, as NFS does.
+SystemCallPick closeOfLastCopyFailing(int error);
+
+// Counts in `count` the calls that `counted` picks, and stops at none: a
+// run traced with it goes on to its end, where runUntilSystemCall gives
+// false. (LeakSanitizer fails a program that is still traced as it ends:
+// under the sanitizers, stop at a call and let the program go instead.)
+SystemCallPick countCalls(SystemCallPick counted, std::shared_ptr<int> count);
+
+// A call at its entry, before the system makes it (its `result` not there
+// yet: 0): the error number it is to fail with instead of being made, or 0
+// to let it be made.
+using SystemCallRefusal = std::function<int(const SystemCallExit& call)>;
+
+// Refuses every link (linkat) with `error`, as a file system that allows
+// no hard links, or a process that may make none, would.
+SystemCallRefusal refuseLinks(int error);
+
+// Where a traced program stands, from one traceUntil to the next.
+struct Trace {
+    bool started = false;  // past the stop of its exec
+    int status = 0;        // its wait status, once it has ended
+    rusage usage{};        // and what it used
+};
+
+// The traced program `program`, started with PTRACE_TRACEME (and not yet
+// past its exec the first time), runs until the exit of a call that
+// `stopsAt` picks (true: it is left stopped there, and can be run on to a
+// later call) or until it ends (false: its wait status and use are in
+// `trace`, and it is reaped). The calls that `refuses` refuses meanwhile
+// are not made, and fail. A signal that comes meanwhile reaches it as it
+// would untraced.
+bool traceUntil(pid_t program, const SystemCallPick& stopsAt, const SystemCallRefusal& refuses, Trace& trace);
 
 // Lets a program stopped by traceUntil go on, no longer traced; a signal
 // sent to it while it was stopped then reaches it.
