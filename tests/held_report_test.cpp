@@ -42,6 +42,20 @@ const std::string ABOUT_TO_WRITE = "  Creating output file...";
 // The folder after a run: the Map16 file and its report, and nothing else.
 const std::vector<std::string> MAP16_AND_REPORT{"tiles.bin", "tiles.txt"};
 
+// The names in `folder` once Wine's server has closed what a killed run held
+// open, which it does once it sees the run gone: the Map16 file and its
+// report alone, within a bound, or whatever is there then.
+std::vector<std::string> namesOnceWineLetsGo(const fs::path& folder) {
+    std::vector<std::string> names;
+    waitUntil(
+        [&] {
+            names = namesIn(folder);
+            return names == MAP16_AND_REPORT;
+        },
+        10s, 10ms);
+    return names;
+}
+
 // A folder with a Map16 file of two equal tiles and an earlier report on
 // it.
 void writeMap16AndEarlierReport(const fs::path& folder) {
@@ -278,15 +292,7 @@ TEST(EndedWhileWaitingForAHeldReport, LeavesNothingBehind) {
     tool.sendSignal(SIGKILL);
     EXPECT_EQ(tool.wait(), "killed by signal 9");
 
-    // Wine's server closes what the run held open once it sees it gone.
-    std::vector<std::string> names;
-    waitUntil(
-        [&] {
-            names = namesIn(folder.path());
-            return names == MAP16_AND_REPORT;
-        },
-        10s, 10ms);
-    EXPECT_EQ(names, MAP16_AND_REPORT);
+    EXPECT_EQ(namesOnceWineLetsGo(folder.path()), MAP16_AND_REPORT);
     EXPECT_EQ(readFile(folder / "tiles.txt"), "the previous report");
     writeFile(folder / "tiles.txt.release", "");
     EXPECT_EQ(holder->wait(), "exit status 0") << holderStreams.console();
@@ -371,15 +377,7 @@ TEST(EndedWhileWriting, LeavesNothingBehind) {
     tool.sendSignal(SIGKILL);
     EXPECT_EQ(tool.wait(), "killed by signal 9");
 
-    // Wine's server closes what the run held open once it sees it gone.
-    std::vector<std::string> names;
-    waitUntil(
-        [&] {
-            names = namesIn(folder.path());
-            return names == MAP16_AND_REPORT;
-        },
-        10s, 10ms);
-    EXPECT_EQ(names, MAP16_AND_REPORT);
+    EXPECT_EQ(namesOnceWineLetsGo(folder.path()), MAP16_AND_REPORT);
     EXPECT_EQ(readFile(folder / "tiles.txt"), "the previous report");
 }
 

@@ -206,15 +206,6 @@ const InPlaceReferences& inPlaceReferences() {
     return references;
 }
 
-// The first `size` bytes of `file`, or all of it where it is shorter.
-std::string readStart(const fs::path& file, std::size_t size) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
 // Waits until `file` begins with `head`, the run `writer` having begun to
 // write it, or until `writer` has ended, for at most `limit`; whether
 // `file` then begins with `head`.

@@ -498,14 +498,6 @@ void plantHugeReport(const fs::path& report) {
     ASSERT_TRUE(file.good()) << "cannot plant " << report;
 }
 
-std::string readStart(const fs::path& file, std::size_t size) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
-}
-
 // Whether `report` is the planted report, whole: its length, its marks, and
 // zeros just after the first.
 bool isPlantedReport(const fs::path& report) {

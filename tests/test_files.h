@@ -26,6 +26,10 @@ private:
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
+// The first `size` bytes of the file at `path`, or all of it where it is
+// shorter.
+std::string readStart(const std::filesystem::path& path, std::size_t size);
+
 // The names of the entries right in `folder`, sorted.
 std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
