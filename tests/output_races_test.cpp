@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,19 @@ bool openedForWriting(const SystemCallExit& call, const std::string& name) {
            fs::path(textAt(call.program, call.arguments[1])).filename() == name;
 }
 
+// Whether the call wrote into one of `files`, told by the file its
+// descriptor is open on.
+bool wroteInto(const SystemCallExit& call, const std::vector<fs::path>& files) {
+    if ((call.number != SYS_write && call.number != SYS_pwrite64) || call.result <= 0) {
+        return false;
+    }
+    const std::string descriptor =
+        "/proc/" + std::to_string(call.program) + "/fd/" + std::to_string(static_cast<int>(call.arguments[0]));
+    std::error_code error;
+    return std::any_of(files.begin(), files.end(),
+                       [&](const fs::path& file) { return fs::equivalent(descriptor, file, error); });
+}
+
 // A pause: the run waits for something.
 bool pauses(const SystemCallExit& call) {
     return call.number == SYS_clock_nanosleep || call.number == SYS_nanosleep;
@@ -189,16 +203,14 @@ TEST_P(OutputSwappedForALinkToADump, IsNotWrittenThrough) {
                              (dumps / "cgram.bin").string(), "tiles.bin"},
                             folder.path(), streams, {.unprivileged = true, .traced = true});
         // Traced to its end: the swap at the moment the case picks, and
-        // every write into a file after it counted.
+        // every write after it into the report opened or a dump counted.
+        const std::vector<fs::path> watched{folder / "opened.txt", dumps / "vram.bin", dumps / "cgram.bin"};
         const bool turnHeld = GetParam().turnHeld;
         bool swapped = false;
         int writesAfterTheSwap = 0;
         const bool stopped = tool.runUntilSystemCall([&](const SystemCallExit& call) {
             if (swapped) {
-                writesAfterTheSwap += (call.number == SYS_write || call.number == SYS_pwrite64) &&
-                                              static_cast<int>(call.arguments[0]) > STDERR_FILENO && call.result > 0
-                                          ? 1
-                                          : 0;
+                writesAfterTheSwap += wroteInto(call, watched) ? 1 : 0;
             } else if (turnHeld ? failedTurnOn(call, "/tiles.txt") : openedForWriting(call, "tiles.txt")) {
                 fs::create_symlink(dumps / "vram.bin", folder / "swap");
                 fs::rename(folder / "swap", folder / "tiles.txt");
