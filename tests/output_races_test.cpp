@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -120,13 +119,6 @@ void makeRootsFolder(const TempDir& folder, fs::perms reportMode) {
     fs::permissions(folder.path(), fs::perms(0755));
 }
 
-// A failed try to take the turn on a file whose path ends in `end`: the run
-// waits for it.
-bool failedTurnOn(const SystemCallExit& call, std::string_view end) {
-    return call.number == SYS_fcntl && call.arguments[1] == F_OFD_SETLK && call.result < 0 &&
-           fileOfDescriptor(call.program, static_cast<std::int64_t>(call.arguments[0])).ends_with(end);
-}
-
 // A file named `name` opened for reading and writing.
 bool openedForWriting(const SystemCallExit& call, const std::string& name) {
     return call.number == SYS_openat && call.result >= 0 && (call.arguments[2] & O_ACCMODE) == O_RDWR &&
@@ -211,7 +203,7 @@ TEST_P(OutputSwappedForALinkToADump, IsNotWrittenThrough) {
         const bool stopped = tool.runUntilSystemCall([&](const SystemCallExit& call) {
             if (swapped) {
                 writesAfterTheSwap += wroteInto(call, watched) ? 1 : 0;
-            } else if (turnHeld ? failedTurnOn(call, "/tiles.txt") : openedForWriting(call, "tiles.txt")) {
+            } else if (turnHeld ? refusedLockOfFileEndingIn(call, "/tiles.txt") : openedForWriting(call, "tiles.txt")) {
                 fs::create_symlink(dumps / "vram.bin", folder / "swap");
                 fs::rename(folder / "swap", folder / "tiles.txt");
                 turn.release();

@@ -191,13 +191,6 @@ SystemCallPick closeOfLastCopyFailing(int error) {
     };
 }
 
-SystemCallPick countCalls(SystemCallPick counted, std::shared_ptr<int> count) {
-    return [counted = std::move(counted), count = std::move(count)](const SystemCallExit& call) {
-        *count += counted(call) ? 1 : 0;
-        return false;
-    };
-}
-
 SystemCallRefusal refuseLinks(int error) {
     return [error](const SystemCallExit& call) {
         return call.number == SYS_linkat || call.number == SYS_link ? error : 0;
@@ -344,10 +337,6 @@ bool failUnnamedFile(const SystemCallExit&) {
 }
 
 SystemCallPick closeOfLastCopyFailing(int) {
-    return [](const SystemCallExit&) { return false; };
-}
-
-SystemCallPick countCalls(SystemCallPick, std::shared_ptr<int>) {
     return [](const SystemCallExit&) { return false; };
 }
 

@@ -18,7 +18,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -108,12 +107,6 @@ SystemCallPick firstWriteToUnnamedFile();
 // makes it fail with `error` (failCall): a write error that the file
 // system reports only when a file is closed, as NFS does.
 SystemCallPick closeOfLastCopyFailing(int error);
-
-// Counts in `count` the calls that `counted` picks, and stops at none: a
-// run traced with it goes on to its end, where runUntilSystemCall gives
-// false. (LeakSanitizer fails a program that is still traced as it ends:
-// under the sanitizers, stop at a call and let the program go instead.)
-SystemCallPick countCalls(SystemCallPick counted, std::shared_ptr<int> count);
 
 // A call at its entry, before the system makes it (its `result` not there
 // yet: 0): the error number it is to fail with instead of being made, or 0
