@@ -371,8 +371,8 @@ TEST(EndedWhileWriting, LeavesNothingBehind) {
             }
             for (const std::string& name : namesIn(folder.path())) {
                 std::error_code unknown;
-                draftWritten = draftWritten || (name.ends_with(".tilesift-tmp") &&
-                                                fs::file_size(folder / name, unknown) > 0 && !unknown);
+                draftWritten =
+                    draftWritten || (isDraftOfTilesTxt(name) && fs::file_size(folder / name, unknown) > 0 && !unknown);
             }
             return draftWritten;
         },

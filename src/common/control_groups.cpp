@@ -18,6 +18,15 @@ std::uint64_t roomUnder(std::uint64_t limit, std::uint64_t used, std::uint64_t r
     return limit > kept ? limit - kept : 0;
 }
 
+// The line of `text` that starts at `start`, without its line break;
+// `start` moves past it.
+std::string_view takeLine(std::string_view text, std::size_t& start) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    return line;
+}
+
 void keepLeast(std::optional<std::uint64_t>& least, std::optional<std::uint64_t> room) {
     if (room) {
         least = std::min(least.value_or(*room), *room);
@@ -30,10 +39,7 @@ std::vector<MemoryGroup> memoryGroups(std::string_view membership) {
     std::vector<MemoryGroup> groups;
     std::size_t start = 0;
     while (start < membership.size()) {
-        std::size_t end = membership.find('\n', start);
-        end = end == std::string_view::npos ? membership.size() : end;
-        const std::string_view line = membership.substr(start, end - start);
-        start = end + 1;
+        const std::string_view line = takeLine(membership, start);
         const std::size_t first = line.find(':');
         const std::size_t second = line.find(':', first + 1);
         if (first == std::string_view::npos || second == std::string_view::npos) {
@@ -70,10 +76,7 @@ std::optional<std::uint64_t> numberAtStart(std::string_view text) {
 std::optional<std::uint64_t> statValue(std::string_view stat, std::string_view key) {
     std::size_t start = 0;
     while (start < stat.size()) {
-        std::size_t end = stat.find('\n', start);
-        end = end == std::string_view::npos ? stat.size() : end;
-        const std::string_view line = stat.substr(start, end - start);
-        start = end + 1;
+        const std::string_view line = takeLine(stat, start);
         if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == ' ') {
             return numberAtStart(line.substr(key.size() + 1));
         }

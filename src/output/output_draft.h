@@ -39,7 +39,8 @@ struct DraftOpening;
 // place waits for no other run and no reader.
 //
 // A draft left behind all the same (by a kill in the moment between naming
-// a draft and putting it in place, or by a power cut) is removed by a later
+// a draft and putting it in place, on Windows also between making it and
+// marking it, or by a power cut) is removed by a later
 // run on the same output, only once it is provably one: see
 // isLeftoverDraft. Each run judges at most LEFTOVERS_JUDGED of them.
 //
