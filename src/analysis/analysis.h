@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/outcome.h"
+#include "outcome/outcome.h"
 #include "common/allocate.h"
 #include "dumps/dumps.h"
 #include "map16/map16.h"

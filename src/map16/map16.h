@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "analysis/outcome.h"
+#include "outcome/outcome.h"
 #include "common/file_identity.h"
 #include "map16/tiles.h"
 

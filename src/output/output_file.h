@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/file_identity.h"
-#include "output/output_writing.h"
+#include "outcome/output_writing.h"
 
 namespace tilesift {
 

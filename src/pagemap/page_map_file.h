@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/outcome.h"
+#include "outcome/outcome.h"
 #include "common/file_identity.h"
 #include "map16/tiles.h"
 #include "pagemap/page_map_text.h"

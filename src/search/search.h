@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "analysis/outcome.h"
+#include "outcome/outcome.h"
 #include "common/allocate.h"
 #include "map16/tiles.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "output/output_writing.h"
+#include "outcome/output_writing.h"
 
 namespace tilesift {
 
