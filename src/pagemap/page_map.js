@@ -406,7 +406,7 @@
       `</small></h2><p>${duplicates} of its ${inFile} tiles duplicate an earlier tile.</p>` +
       `<div class="grid"><div class="cols" aria-hidden="true">${columnLabels}</div>` +
       `<div class="rows" aria-hidden="true">${rowLabels}</div><div class="cells"><canvas width="${SIDE}" ` +
-      `height="${SIDE}" tabindex="-1" aria-label="Page ${hex(page)}" aria-describedby="details"></canvas></div></div>`;
+      `height="${SIDE}" tabindex="-1" aria-label="Page ${hex(page)}" aria-describedby="@DETAILS_ID@"></canvas></div></div>`;
   };
   const drawPage = (p) => {
     if (drawn[p]) return;

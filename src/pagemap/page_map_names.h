@@ -1,15 +1,18 @@
 #pragma once
 
 // The names that the page map's HTML, written in C++ (page_map_text.cpp),
-// shares with its style sheet (page_map.css) and script (page_map.js):
-// element ids, a class, the keys of data- attributes and the kinds of the
-// legend's cells. Each is named once, here.
+// shares with its style sheet (page_map.css), its script (page_map.js) and
+// the browser test (tests/browser/page_map_test.py): element ids, a class,
+// the keys of data- attributes and the kinds of the legend's cells. Each is
+// named once, here. The names of what only the script makes (the pages'
+// classes and ids, which it shares with the style sheet alone, and the
+// data-p, data-g and data-state that it reads back) are the script's own.
 //
 // The C++ uses the constants. In the .css and .js files each name is
 // written as its constant's name between @ signs (`getElementById("@TILES_ID@")`);
 // the build (embed_page_map.cmake) puts the value in its place, so that the
 // page carries the plain name. That step reads the definitions below from
-// this file as text, each on one line of the form
+// this file as text (and so does the browser test), each on one line of the form
 //     inline constexpr std::string_view NAME = "value";
 // with a value of letters, digits, - and _ only, and stops the build at a
 // placeholder that names none of them.
@@ -22,6 +25,8 @@
 namespace tilesift {
 
 // Element ids.
+inline constexpr std::string_view PATH_ID = "path";             // the Map16 file's path in the heading
+inline constexpr std::string_view SUMMARY_ID = "summary";       // the search's counts in words
 inline constexpr std::string_view TILES_ID = "tiles";           // the tiles' text (page_map_data.h)
 inline constexpr std::string_view PAGES_ID = "pages";           // where the script puts the pages
 inline constexpr std::string_view GROUPS_ID = "groups";         // the box of the list of groups

@@ -49,8 +49,8 @@ void writeHead(std::ostream& page, std::string_view map16Path, const DuplicateSe
          << pageMapStyle() << (pictures ? pictureStyle() : "") << "</style>\n</head>\n"
          << "<body" << dataOpening(FIRST_TILE_KEY) << firstTile.value_or(0) << "\"" << dataOpening(TILE_COUNT_KEY)
          << search.lists.tileCount << "\">\n"
-         << "<header>\n<h1>Page map of <span id=\"path\">" << path << "</span></h1>\n"
-         << "<p id=\"summary\">" << summaryLine(search) << "</p>\n<p>";
+         << "<header>\n<h1>Page map of <span" << idAttribute(PATH_ID) << ">" << path << "</span></h1>\n"
+         << "<p" << idAttribute(SUMMARY_ID) << ">" << summaryLine(search) << "</p>\n<p>";
     if (firstTile) {
         page << "Tile numbers are as in Lunar Magic: the first tile in the file is tile " << std::hex << std::uppercase
              << *firstTile << std::dec << ".";

@@ -41,6 +41,27 @@ from typing import Optional
 
 SKIP = 77
 
+# The ids and keys that the page's HTML shares with its style sheet and
+# script, read from the one place the tool names them, each one-line
+# definition `inline constexpr std::string_view NAME = "value";`. The
+# script snippets below write a name as the page's own files do, @NAME@.
+NAMES_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "src", "pagemap",
+                            "page_map_names.h")
+
+
+def page_names(path):
+    with open(path, encoding="utf-8") as header:
+        return dict(re.findall(r'inline constexpr std::string_view ([A-Z_]+) = "([A-Za-z0-9_-]*)"', header.read()))
+
+
+NAMES = page_names(NAMES_HEADER)
+
+
+def with_names(text):
+    """`text` with each @NAME@ replaced by the name's value."""
+    return re.sub(r"@([A-Z_]+)@", lambda m: NAMES[m.group(1)], text)
+
+
 # The page map's size budget, which depends on nothing but the tool; a
 # page with pictures also carries the video memory and colours.
 FILE_BYTES_PER_TILE = 8
@@ -329,9 +350,9 @@ wait();
 # without duplicates white. Each cell becomes one character: "x" outside
 # the file, "." no duplicates, "h" head, "d" duplicate, upper-case when
 # framed; "?" anything else.
-READ_PAGES = """
+READ_PAGES = with_names("""
 const black = (d, i) => d[i] === 0 && d[i + 1] === 0 && d[i + 2] === 0;
-return [...document.querySelectorAll("#pages section")].map((section) => {
+return [...document.querySelectorAll("#@PAGES_ID@ section")].map((section) => {
   const canvas = section.querySelector("canvas");
   const side = canvas.width;
   const d = canvas.getContext("2d").getImageData(0, 0, side, side).data;
@@ -353,7 +374,7 @@ return [...document.querySelectorAll("#pages section")].map((section) => {
            columns: section.querySelector(".cols").textContent, rows: section.querySelector(".rows").textContent,
            cells };
 });
-"""
+""")
 
 # Clicks the element arguments[0] at (arguments[1], arguments[2]) CSS pixels
 # from its top left corner, as a user's click would (mouse events at that
@@ -457,10 +478,10 @@ def mark_differences(shown, head, first):
 
 # The rows of the list of groups drawn so far: each group's number, the
 # head's number on its button and the list of its duplicates.
-READ_GROUP_LIST = """
-return [...document.querySelectorAll("#grouplist button[data-g]")].map(
+READ_GROUP_LIST = with_names("""
+return [...document.querySelectorAll("#@GROUP_LIST_ID@ button[data-g]")].map(
   (button) => [Number(button.dataset.g), button.textContent, button.nextElementSibling.textContent]);
-"""
+""")
 
 
 def group_list_differences(rows, groups, first):
@@ -500,12 +521,12 @@ def cell_offset(tile, first):
 def canvas_of(driver, tile, first):
     from selenium.webdriver.common.by import By
     page = (first + tile) // 256 - first // 256
-    return driver.find_elements(By.CSS_SELECTOR, "#pages section canvas")[page]
+    return driver.find_elements(By.CSS_SELECTOR, f"#{NAMES['PAGES_ID']} section canvas")[page]
 
 
 def details(driver):
     from selenium.webdriver.common.by import By
-    return driver.find_element(By.ID, "details").text
+    return driver.find_element(By.ID, NAMES["DETAILS_ID"]).text
 
 
 def group_text(group, first):
@@ -578,8 +599,8 @@ def check_case(driver, tool, case, screenshots, time_runs):
                                                               f"over {SLOWEST_DRAWN_MS} ms")
 
         # The path as typed, as text.
-        failures.check(driver.find_element(By.ID, "path").text == case.file_name,
-                       f"the path shows as {driver.find_element(By.ID, 'path').text!r}")
+        failures.check(driver.find_element(By.ID, NAMES["PATH_ID"]).text == case.file_name,
+                       f"the path shows as {driver.find_element(By.ID, NAMES['PATH_ID']).text!r}")
         failures.check(driver.title == "Page map of " + case.file_name, f"the title is {driver.title!r}")
         failures.check(not driver.find_elements(By.CSS_SELECTOR, "header b"), "the path made an element")
 
@@ -647,11 +668,11 @@ def check_case(driver, tool, case, screenshots, time_runs):
         # Choosing a group in the list highlights it and shows its first tile.
         heads = sorted(groups)
         chosen = heads[min(len(heads) - 1, 100)]
-        buttons = driver.find_elements(By.CSS_SELECTOR, "#grouplist button")
+        buttons = driver.find_elements(By.CSS_SELECTOR, f"#{NAMES['GROUP_LIST_ID']} button")
         if not failures.check(buttons, "the list of groups shows no group"):
             return failures.messages
         failures.check(buttons[0].text == hex_of(first + heads[0]), f"the list begins with {buttons[0].text}")
-        listed = driver.find_element(By.CSS_SELECTOR, "#grouplist li li span").text
+        listed = driver.find_element(By.CSS_SELECTOR, f"#{NAMES['GROUP_LIST_ID']} li li span").text
         failures.check(listed == ", ".join(hex_of(first + t) for t in groups[heads[0]][1:]),
                        f"the list's first row lists {listed!r}")
         button = next((b for b in buttons if b.text == hex_of(first + chosen)), None)
@@ -728,9 +749,9 @@ const pixelsOf = (canvas) => {
 # Scrolls page section arguments[0] (its data-p) into view, waits until it
 # is painted (its canvas exists) with a canvas arguments[1] pixels wide,
 # and reads that canvas (pixelsOf); null when that does not come within 5 s.
-READ_PAGE_PIXELS = PIXELS_OF + """
+READ_PAGE_PIXELS = with_names(PIXELS_OF + """
 const [p, width, done] = arguments;
-const section = document.querySelector(`#pages section[data-p="${p}"]`);
+const section = document.querySelector(`#@PAGES_ID@ section[data-p="${p}"]`);
 section.scrollIntoView({ block: "center" });
 const start = performance.now();
 const read = () => {
@@ -740,20 +761,20 @@ const read = () => {
   else setTimeout(read, 5);
 };
 read();
-"""
+""")
 
 # The details' text and picture (pixelsOf), or no picture.
-READ_DETAILS = PIXELS_OF + """
-const details = document.getElementById("details");
+READ_DETAILS = with_names(PIXELS_OF + """
+const details = document.getElementById("@DETAILS_ID@");
 const canvas = details.querySelector("canvas");
 return { text: details.textContent, picture: canvas ? pixelsOf(canvas) : null };
-"""
+""")
 
 # Scrolls page section arguments[0] into view and measures the time from
 # then until it is painted and the frame after it is shown.
-SCROLL_AND_TIME = """
+SCROLL_AND_TIME = with_names("""
 const [p, done] = arguments;
-const section = document.querySelector(`#pages section[data-p="${p}"]`);
+const section = document.querySelector(`#@PAGES_ID@ section[data-p="${p}"]`);
 const start = performance.now();
 section.scrollIntoView({ block: "center" });
 const wait = () => {
@@ -766,7 +787,7 @@ const wait = () => {
   }
 };
 wait();
-"""
+""")
 
 
 class Pixels:
@@ -1004,7 +1025,7 @@ def page_canvas(driver, tile, first):
     from selenium.webdriver.common.by import By
     p = (first + tile) // 256 - first // 256
     read_page(driver, p)
-    return driver.find_element(By.CSS_SELECTOR, f'#pages section[data-p="{p}"] .cells canvas')
+    return driver.find_element(By.CSS_SELECTOR, f'#{NAMES["PAGES_ID"]} section[data-p="{p}"] .cells canvas')
 
 
 def hover_differences(driver, check, tile):
@@ -1031,7 +1052,7 @@ def keyboard_differences(driver, check):
     driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
     for _ in range(10):
         ActionChains(driver).send_keys(Keys.TAB).perform()
-        if driver.execute_script("return document.activeElement.matches('#pages canvas')"):
+        if driver.execute_script(with_names("return document.activeElement.matches('#@PAGES_ID@ canvas')")):
             break
     else:
         return None, ["Tab reaches no page"]
@@ -1049,7 +1070,8 @@ def printing_differences(driver, check):
     """Pages are painted as they come near the view, so that the last is
     not painted while the first is in view; all of them before printing."""
     painted = lambda: driver.execute_script(
-        "return [...document.querySelectorAll('#pages section')].map((s) => s.querySelector('.cells canvas') !== null)")
+        with_names("return [...document.querySelectorAll('#@PAGES_ID@ section')]"
+                   ".map((s) => s.querySelector('.cells canvas') !== null)"))
     driver.execute_script("window.scrollTo(0, 0)")
     driver.execute_async_script("requestAnimationFrame(() => setTimeout(arguments[0]))")
     if painted()[-1]:
@@ -1063,7 +1085,7 @@ def switch_differences(driver, check, head):
     """The switch, checked at first: unchecked, the pages show today's
     coloured squares; checked again, the pictures."""
     from selenium.webdriver.common.by import By
-    switch = driver.find_element(By.ID, "showpictures")
+    switch = driver.find_element(By.ID, NAMES["SWITCH_ID"])
     if not switch.is_selected():
         return ["the switch to pictures is not checked at first"]
     driver.execute_script("arguments[0].scrollIntoView(); arguments[0].click()", switch)
