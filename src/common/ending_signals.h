@@ -35,6 +35,19 @@ void handleJobControl(SignalHandler beforeStop, SignalHandler afterStop);
 // installed its own.
 void stopHandlingJobControl();
 
+// Whether a handler of the tool's takes the place of `current`, a signal's
+// action as the process has it (SIG_DFL, SIG_IGN or a handler): not where
+// the signal is ignored, as whoever started the process asked (nohup; a
+// shell without job control ignores SIGINT and SIGQUIT in a background
+// job). Portable, so that it is tested on any system.
+bool takesSignalFrom(SignalHandler current);
+
+// Whether the default action goes back in place of `current` when the tool
+// stops handling a signal with `handler`: only where `handler` itself is in
+// place, so that a signal left ignored stays ignored and a handler put in
+// since stays too.
+bool givesSignalBack(SignalHandler current, SignalHandler handler);
+
 // Blocks the ending signals, so that one that comes waits until
 // releaseEndingSignals puts the signal mask from before back.
 void holdEndingSignals();

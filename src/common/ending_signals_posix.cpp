@@ -30,10 +30,10 @@ std::atomic<SignalHandler> beforeStopHandler{nullptr};
 std::atomic<SignalHandler> afterStopHandler{nullptr};
 static_assert(std::atomic<SignalHandler>::is_always_lock_free);
 
-// Installs `action` for `signal`, unless the process ignores it.
+// Installs `action` for `signal`, where takesSignalFrom says.
 void installUnlessIgnored(int signal, const struct sigaction& action) {
     struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+    if (sigaction(signal, nullptr, &previous) == 0 && takesSignalFrom(previous.sa_handler)) {
         sigaction(signal, &action, nullptr);
     }
 }
@@ -90,7 +90,7 @@ void handleEndingSignals(SignalHandler handler) {
 void stopHandlingEndingSignals(SignalHandler handler) {
     for (const int signal : ENDING_SIGNALS) {
         struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == handler) {
+        if (sigaction(signal, nullptr, &current) == 0 && givesSignalBack(current.sa_handler, handler)) {
             std::signal(signal, SIG_DFL);
         }
     }
@@ -110,7 +110,7 @@ void handleJobControl(SignalHandler beforeStop, SignalHandler afterStop) {
 void stopHandlingJobControl() {
     for (const auto& [signal, handler] : {std::pair{SIGTSTP, &stopAsTheSignalWould}, std::pair{SIGCONT, &goOn}}) {
         struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == handler) {
+        if (sigaction(signal, nullptr, &current) == 0 && givesSignalBack(current.sa_handler, handler)) {
             std::signal(signal, SIG_DFL);
         }
     }

@@ -59,7 +59,6 @@ Opened createReport(const std::filesystem::path& name);
 
 // Gives the draft without a name (createUnnamedDraft) the name `name`:
 // exists when something has that name already.
-enum class Naming { named, exists, failed };
 Naming nameDraft(const File& draft, const std::filesystem::path& name);
 
 // Puts on, or takes back, the mark that removes a draft when its handle is
@@ -130,7 +129,6 @@ bool checkWritten(const File& file);
 // holds the output (Windows). `replaced`, the output open (or no file), is
 // kept open where the system can replace a file that is open; where it
 // cannot (Windows before POSIX semantics, and Wine), it is closed first.
-enum class Replacing { replaced, held, failed };
 Replacing replaceWithDraft(const File& draft, const std::filesystem::path& draftName, File& replaced,
                            const std::filesystem::path& output);
 

@@ -111,6 +111,39 @@ const char* folderName(const std::filesystem::path& folder) {
     return folder.empty() ? "." : folder.c_str();
 }
 
+// What a call that returns -1 where it fails ended with: 0 where it worked,
+// else its error number.
+int errorOf(int result) {
+    return result < 0 ? errno : 0;
+}
+
+std::optional<FileIdentity> identityOfOpen(const File& file) {
+    struct stat status {};
+    if (fstat(descriptor(file), &status) != 0) {
+        return std::nullopt;
+    }
+    return identityOf(status);
+}
+
+// The regular file found at `path`, `found`, opened for writing, and for
+// reading as well where it may be read, as nextCallOfErrno says.
+Opened openToWrite(const std::filesystem::path& path, const FileIdentity& found, bool& readable) {
+    constexpr int FLAGS = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    File file(open(path.c_str(), O_RDWR | FLAGS));
+    readable = file.isOpen();
+    if (nextCallOfErrno(DraftCall::openReadWrite, file.isOpen() ? 0 : errno) == DraftCall::openWriteOnly) {
+        file = File(open(path.c_str(), O_WRONLY | FLAGS));
+    }
+    if (!file.isOpen()) {
+        return {File(), openErrorOfErrno(errno)};
+    }
+    if (!isFileFound(found, identityOfOpen(file))) {
+        return {File(), OpenError::moved};
+    }
+    fcntl(descriptor(file), F_SETFL, fcntl(descriptor(file), F_GETFL) & ~O_NONBLOCK);
+    return {std::move(file), OpenError::none};
+}
+
 }  // namespace
 
 ExistingFile openExisting(const std::filesystem::path& name) {
@@ -141,23 +174,7 @@ ExistingFile openExisting(const std::filesystem::path& name) {
         existing.opened.error = OpenError::irregular;
         return existing;
     }
-    constexpr int FLAGS = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    File file(open(existing.finalPath.c_str(), O_RDWR | FLAGS));
-    existing.readable = file.isOpen();
-    if (!file.isOpen() && errno == EACCES) {
-        file = File(open(existing.finalPath.c_str(), O_WRONLY | FLAGS));
-    }
-    if (!file.isOpen()) {
-        existing.opened.error = openErrorOfErrno(errno);
-        return existing;
-    }
-    struct stat now {};
-    if (fstat(descriptor(file), &now) != 0 || identityOf(now) != existing.identity) {
-        existing.opened.error = OpenError::moved;
-        return existing;
-    }
-    fcntl(descriptor(file), F_SETFL, fcntl(descriptor(file), F_GETFL) & ~O_NONBLOCK);
-    existing.opened.file = std::move(file);
+    existing.opened = openToWrite(existing.finalPath, *existing.identity, existing.readable);
     return existing;
 }
 
@@ -180,8 +197,8 @@ std::optional<FileIdentity> identityAt(const std::filesystem::path& name) {
 Opened createUnnamedDraft(const std::filesystem::path& folder) {
     // Without O_EXCL, so that it can be given a name once it is whole.
     const int file = open(folderName(folder), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (file < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-        return {File(), OpenError::unsupported};
+    if (file < 0) {
+        return {File(), unnamedOpenErrorOfErrno(errno)};
     }
     return opened(file);
 }
@@ -195,18 +212,15 @@ Opened createReport(const std::filesystem::path& name) {
 }
 
 // A link to the file through /proc, as unprivileged processes may make
-// one; where /proc is not there, a link to the descriptor itself, which
-// older systems allow only to privileged ones.
+// one, then, as nextCallOfErrno says, a link to the descriptor itself.
 Naming nameDraft(const File& draft, const std::filesystem::path& name) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", descriptor(draft));
-    if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        return Naming::named;
+    int error = errorOf(linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW));
+    if (nextCallOfErrno(DraftCall::procLink, error) == DraftCall::emptyPathLink) {
+        error = errorOf(linkat(descriptor(draft), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH));
     }
-    if (errno != EEXIST && linkat(descriptor(draft), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
-        return Naming::named;
-    }
-    return errno == EEXIST ? Naming::exists : Naming::failed;
+    return namingOfErrno(error);
 }
 
 bool markDraft(const File&, bool) {
@@ -238,9 +252,9 @@ std::uint32_t copyAttributes(const File& from, const File& to) {
     if (fstat(descriptor(from), &status) != 0) {
         return 0;
     }
-    // The owner and group, where this process may give them (root may);
-    // else the group alone, where it is one of the process's.
-    if (fchown(descriptor(to), status.st_uid, status.st_gid) != 0) {
+    // The owner and group, then the group alone, as nextCallOfErrno says.
+    const int owned = errorOf(fchown(descriptor(to), status.st_uid, status.st_gid));
+    if (nextCallOfErrno(DraftCall::giveOwner, owned) == DraftCall::giveGroup) {
         static_cast<void>(fchown(descriptor(to), static_cast<uid_t>(-1), status.st_gid));
     }
     fchmod(descriptor(to), keptMode(status.st_mode));
@@ -325,14 +339,19 @@ bool checkWritten(const File& file) {
 // out at once when it is renamed over another (auto_da_alloc), which costs
 // a whole run much of its time (bench/README.md, "What was done"). A plain
 // rename where there is nothing to replace, or where the system cannot
-// exchange names.
+// exchange names (nextCallOfErrno).
 Replacing replaceWithDraft(const File&, const std::filesystem::path& draftName, File&,
                            const std::filesystem::path& output) {
-    if (renameat2(AT_FDCWD, draftName.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE) == 0) {
+    const int exchanged = errorOf(renameat2(AT_FDCWD, draftName.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE));
+    if (exchanged == 0) {
         unlink(draftName.c_str());  // a signal here removes the replaced file just the same
         return Replacing::replaced;
     }
-    return rename(draftName.c_str(), output.c_str()) == 0 ? Replacing::replaced : Replacing::failed;
+    if (nextCallOfErrno(DraftCall::exchangeNames, exchanged) == DraftCall::renameOver &&
+        rename(draftName.c_str(), output.c_str()) == 0) {
+        return Replacing::replaced;
+    }
+    return Replacing::failed;
 }
 
 void removeName(const std::filesystem::path& name) {
@@ -358,7 +377,7 @@ std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& fo
     candidate.file = File(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     struct stat opened {};
     if (!candidate.file.isOpen() || fstat(descriptor(candidate.file), &opened) != 0 ||
-        identityOf(opened) != candidate.facts.identity) {
+        !isFileFound(candidate.facts.identity, identityOf(opened))) {
         return std::nullopt;
     }
     const auto lastWritten = std::chrono::system_clock::time_point(
@@ -375,7 +394,7 @@ std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& fo
 void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::path& folder, const NativeName& name) {
     const std::filesystem::path path = folder / name;
     struct stat named {};
-    if (lstat(path.c_str(), &named) == 0 && identityOf(named) == candidate.facts.identity) {
+    if (lstat(path.c_str(), &named) == 0 && isFileFound(candidate.facts.identity, identityOf(named))) {
         unlink(path.c_str());
     }
 }

@@ -185,6 +185,27 @@ std::uint64_t fileTimeTicks(const FILETIME& time) {
     return std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
 }
 
+// The regular file found at `name`, `found`, opened for writing, and for
+// reading as well where it may be read, as nextCallOfWindows says.
+Opened openToWrite(const std::filesystem::path& name, const FileIdentity& found, bool& readable) {
+    File file = fileOf(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    readable = file.isOpen();
+    const DWORD error = file.isOpen() ? ERROR_SUCCESS : GetLastError();
+    if (nextCallOfWindows(DraftCall::openReadWrite, error) == DraftCall::openWriteOnly) {
+        file = fileOf(CreateFileW(name.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
+    }
+    if (!file.isOpen()) {
+        return {File(), openErrorOfWindows(GetLastError())};
+    }
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (!isFileFound(found, identityOf(handleOf(file), opened))) {
+        return {File(), OpenError::moved};
+    }
+    return {std::move(file), OpenError::none};
+}
+
 }  // namespace
 
 // Opening a name follows its links, as the system allows. What is there is
@@ -214,23 +235,7 @@ ExistingFile openExisting(const std::filesystem::path& name) {
         existing.opened.error = OpenError::irregular;
         return existing;
     }
-    File file = fileOf(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    existing.readable = file.isOpen();
-    if (!file.isOpen() && GetLastError() == ERROR_ACCESS_DENIED) {
-        file = fileOf(CreateFileW(name.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
-    }
-    if (!file.isOpen()) {
-        existing.opened.error = openErrorOfWindows(GetLastError());
-        return existing;
-    }
-    BY_HANDLE_FILE_INFORMATION opened{};
-    if (identityOf(handleOf(file), opened) != existing.identity) {
-        existing.opened.error = OpenError::moved;
-        return existing;
-    }
-    existing.opened.file = std::move(file);
+    existing.opened = openToWrite(name, *existing.identity, existing.readable);
     return existing;
 }
 
@@ -427,7 +432,7 @@ bool checkWritten(const File&) {
 // be taken from the working folder, not the draft's): with
 // POSIX semantics where the system has them (the output may then stay open
 // where its removal is shared, as this run's own handle on it does), else
-// as older systems and Wine do.
+// as older systems and Wine do (nextCallOfWindows).
 Replacing replaceWithDraft(const File& draft, const std::filesystem::path&, File& replaced,
                            const std::filesystem::path& output) {
     const std::wstring name = fullPath(output);
@@ -442,22 +447,18 @@ Replacing replaceWithDraft(const File& draft, const std::filesystem::path&, File
         info->Flags = flags;  // shares its first byte with ReplaceIfExists
         info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
         std::copy(name.begin(), name.end(), info->FileName);
-        return SetFileInformationByHandle(handleOf(draft), kind, info, static_cast<DWORD>(size)) != 0;
+        return SetFileInformationByHandle(handleOf(draft), kind, info, static_cast<DWORD>(size)) != 0
+                   ? DWORD{ERROR_SUCCESS}
+                   : GetLastError();
     };
-    if (rename(RENAME_INFO_EX, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS)) {
-        return Replacing::replaced;
-    }
-    DWORD failure = GetLastError();
-    if (isUnsupportedError(failure)) {
+    DWORD error = rename(RENAME_INFO_EX, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS);
+    if (nextCallOfWindows(DraftCall::posixRename, error) == DraftCall::olderRename) {
         // The older rename replaces no file that is open, even with its
         // removal shared.
         replaced.close();
-        if (rename(FileRenameInfo, TRUE)) {
-            return Replacing::replaced;
-        }
-        failure = GetLastError();
+        error = rename(FileRenameInfo, TRUE);
     }
-    return isHeldOnReplacing(failure) ? Replacing::held : Replacing::failed;
+    return replacingOfWindows(error);
 }
 
 void removeName(const std::filesystem::path& name) {

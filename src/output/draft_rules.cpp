@@ -48,6 +48,7 @@ constexpr std::uint64_t WRITING_OVERHEAD = std::uint64_t{1} << 20;
 
 // Windows' error codes (winerror.h), here so that the rules can be tested
 // on any system.
+constexpr std::uint32_t ERROR_SUCCESS_CODE = 0;
 constexpr std::uint32_t ERROR_INVALID_FUNCTION_CODE = 1;
 constexpr std::uint32_t ERROR_FILE_NOT_FOUND_CODE = 2;
 constexpr std::uint32_t ERROR_ACCESS_DENIED_CODE = 5;
@@ -248,6 +249,83 @@ OpenError openErrorOfWindows(std::uint32_t windowsError) {
         default:
             return OpenError::other;
     }
+}
+
+OpenError unnamedOpenErrorOfErrno(int error) {
+    switch (error) {
+        case EOPNOTSUPP:
+        case EISDIR:
+        case EINVAL:
+            return OpenError::unsupported;
+        default:
+            return openErrorOfErrno(error);
+    }
+}
+
+bool isFileFound(const FileIdentity& found, const std::optional<FileIdentity>& opened) {
+    return opened == found;
+}
+
+DraftCall nextCallOfErrno(DraftCall made, int error) {
+    if (error == 0) {
+        return DraftCall::none;
+    }
+    switch (made) {
+        case DraftCall::openReadWrite:
+            return error == EACCES ? DraftCall::openWriteOnly : DraftCall::none;
+        case DraftCall::procLink:
+            return error == EEXIST ? DraftCall::none : DraftCall::emptyPathLink;
+        case DraftCall::exchangeNames:
+            return DraftCall::renameOver;
+        case DraftCall::giveOwner:
+            return DraftCall::giveGroup;
+        case DraftCall::none:
+        case DraftCall::openWriteOnly:
+        case DraftCall::emptyPathLink:
+        case DraftCall::renameOver:
+        case DraftCall::posixRename:
+        case DraftCall::olderRename:
+        case DraftCall::giveGroup:
+            return DraftCall::none;
+    }
+    return DraftCall::none;
+}
+
+DraftCall nextCallOfWindows(DraftCall made, std::uint32_t windowsError) {
+    if (windowsError == ERROR_SUCCESS_CODE) {
+        return DraftCall::none;
+    }
+    switch (made) {
+        case DraftCall::openReadWrite:
+            return windowsError == ERROR_ACCESS_DENIED_CODE ? DraftCall::openWriteOnly : DraftCall::none;
+        case DraftCall::posixRename:
+            return isUnsupportedError(windowsError) ? DraftCall::olderRename : DraftCall::none;
+        case DraftCall::none:
+        case DraftCall::openWriteOnly:
+        case DraftCall::procLink:
+        case DraftCall::emptyPathLink:
+        case DraftCall::exchangeNames:
+        case DraftCall::renameOver:
+        case DraftCall::olderRename:
+        case DraftCall::giveOwner:
+        case DraftCall::giveGroup:
+            return DraftCall::none;
+    }
+    return DraftCall::none;
+}
+
+Naming namingOfErrno(int error) {
+    if (error == 0) {
+        return Naming::named;
+    }
+    return error == EEXIST ? Naming::exists : Naming::failed;
+}
+
+Replacing replacingOfWindows(std::uint32_t windowsError) {
+    if (windowsError == ERROR_SUCCESS_CODE) {
+        return Replacing::replaced;
+    }
+    return isHeldOnReplacing(windowsError) ? Replacing::held : Replacing::failed;
 }
 
 bool onlyGrows(std::optional<std::uint32_t> folderFlags) {

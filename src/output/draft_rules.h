@@ -311,6 +311,73 @@ OpenError openErrorOfErrno(int error);
 // by another program, see isHeldOnOpening, is `held`).
 OpenError openErrorOfWindows(std::uint32_t windowsError);
 
+// What the error number of a failed open of a file without a name
+// (O_TMPFILE) says: unsupported where the system or its file system makes
+// no such file, which it tells in three ways: EOPNOTSUPP from a file
+// system without them, EISDIR from a kernel older than them (which takes
+// the flag for O_DIRECTORY), EINVAL for flags it does not take; else as
+// openErrorOfErrno (a folder that may not be written is refused).
+OpenError unnamedOpenErrorOfErrno(int error);
+
+// Whether the file opened (its identity; nullopt where it cannot be told)
+// is the one found at its name before it was opened: not where another
+// file has taken the name meanwhile, nor where it cannot be told, since
+// writing through it could then write over some other file (moved).
+bool isFileFound(const FileIdentity& found, const std::optional<FileIdentity>& opened);
+
+// ---------------------------------------------------------------------------
+// Calls that stand in for one another.
+
+// The calls under a draft where one can stand in for another, each tried
+// once the one before it has failed (nextCallOfErrno, nextCallOfWindows).
+enum class DraftCall {
+    none,           // no call is left: the step is done, or it failed
+    openReadWrite,  // the file at an output's name, opened for reading and writing
+    openWriteOnly,  // the same, opened for writing alone: written in place, its old bytes not kept
+    procLink,       // Linux: a draft without a name linked through /proc/self/fd, as any process may
+    emptyPathLink,  // Linux: the same by its descriptor (AT_EMPTY_PATH), which older systems allow only to root
+    exchangeNames,  // Linux: the draft and the output exchanged (renameat2), the replaced file then removed
+    renameOver,     // Linux: the draft renamed over the output
+    posixRename,    // Windows: the draft renamed over the output with POSIX semantics, the output left open
+    olderRename,    // Windows: the draft renamed as older systems and Wine do, the output closed first
+    giveOwner,      // POSIX: the draft given the replaced file's owner and group
+    giveGroup,      // POSIX: the draft given the replaced file's group alone
+};
+
+// The call to make after `made` ended with `error`, an errno value (0
+// where the call worked: then none). A file that may not be read (EACCES)
+// is opened for writing alone, so that it can still be written in place;
+// where the link through /proc fails for any reason but a name already
+// there (EEXIST), the descriptor is linked itself, as where /proc is
+// missing; where names cannot be exchanged (a system or file system
+// without RENAME_EXCHANGE, or nothing there to exchange with), the draft
+// is renamed over the output; where the owner may not be given (only root
+// may give a file away), the group alone, which works where it is one of
+// the process's.
+DraftCall nextCallOfErrno(DraftCall made, int error);
+
+// The call to make after `made` ended with `windowsError`, a Windows error
+// code (ERROR_SUCCESS, 0, where the call worked: then none). A file that
+// may not be read (access denied) is opened for writing alone; where the
+// rename with POSIX semantics is not known (isUnsupportedError: Windows
+// before 10 1809, Wine), the older rename.
+DraftCall nextCallOfWindows(DraftCall made, std::uint32_t windowsError);
+
+// How giving a draft without a name its name ended (nameDraft).
+enum class Naming { named, exists, failed };
+
+// What the error number of the last link made to name a draft says (0
+// where it worked): exists where something has the name already (EEXIST).
+Naming namingOfErrno(int error);
+
+// How putting a draft in its output's place ended (replaceWithDraft).
+enum class Replacing { replaced, held, failed };
+
+// What the Windows error code of the last rename made to put a draft in
+// its output's place says (ERROR_SUCCESS, 0, where it worked): held where
+// another program holds the output (isHeldOnReplacing).
+Replacing replacingOfWindows(std::uint32_t windowsError);
+
 // ---------------------------------------------------------------------------
 // Routes.
 

@@ -1,7 +1,7 @@
 // The decisions under an output file's draft, on their own: which names are
 // drafts of which file, which links the system follows, what is provably a
 // leftover draft, what is kept of a replaced file, how long a run waits,
-// and what an interruption undoes.
+// which call stands in for a failed one, and what an interruption undoes.
 
 #include "output/draft_rules.h"
 
@@ -567,6 +567,153 @@ INSTANTIATE_TEST_SUITE_P(Windows, OpenErrors,
                                          OpenFailure{"LockViolation", true, 33, OpenError::held},
                                          OpenFailure{"PathNotFound", true, 3, OpenError::other},
                                          OpenFailure{"InvalidParameter", true, 87, OpenError::other}),
+                         testing::PrintToStringParamName());
+
+// What a failed open of a file without a name says.
+struct UnnamedFailure {
+    std::string name;
+    int error;
+    OpenError says;
+};
+
+class UnnamedOpenErrors : public testing::TestWithParam<UnnamedFailure> {};
+
+TEST_P(UnnamedOpenErrors, SayUnsupportedWhereTheSystemMakesNoSuchFile) {
+    EXPECT_EQ(unnamedOpenErrorOfErrno(GetParam().error), GetParam().says);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, UnnamedOpenErrors,
+                         testing::Values(UnnamedFailure{"FileSystemWithout", EOPNOTSUPP, OpenError::unsupported},
+                                         UnnamedFailure{"KernelWithoutTakesItForAFolder", EISDIR,
+                                                        OpenError::unsupported},
+                                         UnnamedFailure{"FlagNotTaken", EINVAL, OpenError::unsupported},
+                                         UnnamedFailure{"FolderMayNotBeWritten", EACCES, OpenError::refused},
+                                         UnnamedFailure{"FolderGone", ENOENT, OpenError::notFound},
+                                         UnnamedFailure{"DiskFull", ENOSPC, OpenError::other}),
+                         testing::PrintToStringParamName());
+
+// Whether the file opened is the one found at its name before.
+struct FoundCase {
+    std::string name;
+    std::optional<FileIdentity> opened;
+    bool found;
+};
+
+class FilesFound : public testing::TestWithParam<FoundCase> {};
+
+TEST_P(FilesFound, AreTheSameFileToldForCertain) {
+    const FileIdentity found{.device = 8, .file = 1234};
+    EXPECT_EQ(isFileFound(found, GetParam().opened), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilesFound,
+                         testing::Values(FoundCase{"SameFile", FileIdentity{8, 1234}, true},
+                                         FoundCase{"AnotherFileTookTheName", FileIdentity{8, 1235}, false},
+                                         FoundCase{"SameNumberOnAnotherDevice", FileIdentity{9, 1234}, false},
+                                         FoundCase{"CannotBeTold", std::nullopt, false}),
+                         testing::PrintToStringParamName());
+
+// The call made after one that stands in for another ended with an error.
+struct CallCase {
+    std::string name;
+    bool windows;
+    DraftCall made;
+    std::uint32_t error;  // an errno value, or a Windows error code; 0 where the call worked
+    DraftCall next;
+};
+
+class NextCalls : public testing::TestWithParam<CallCase> {};
+
+TEST_P(NextCalls, AreTheStandInForTheErrorOrNone) {
+    const CallCase& row = GetParam();
+    EXPECT_EQ(
+        row.windows ? nextCallOfWindows(row.made, row.error) : nextCallOfErrno(row.made, static_cast<int>(row.error)),
+        row.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linux, NextCalls,
+    testing::Values(
+        CallCase{"OpenedForReadingAndWriting", false, DraftCall::openReadWrite, 0, DraftCall::none},
+        CallCase{"NotReadableOpensWriteOnly", false, DraftCall::openReadWrite, EACCES, DraftCall::openWriteOnly},
+        CallCase{"NotPermittedGivesUp", false, DraftCall::openReadWrite, EPERM, DraftCall::none},
+        CallCase{"GoneGivesUp", false, DraftCall::openReadWrite, ENOENT, DraftCall::none},
+        CallCase{"LinkNotFollowedGivesUp", false, DraftCall::openReadWrite, ELOOP, DraftCall::none},
+        CallCase{"WriteOnlyDeniedGivesUp", false, DraftCall::openWriteOnly, EACCES, DraftCall::none},
+        CallCase{"LinkedThroughProc", false, DraftCall::procLink, 0, DraftCall::none},
+        CallCase{"NameTakenGivesUp", false, DraftCall::procLink, EEXIST, DraftCall::none},
+        CallCase{"ProcMissingLinksTheDescriptor", false, DraftCall::procLink, ENOENT, DraftCall::emptyPathLink},
+        CallCase{"ProcLinkRefusedLinksTheDescriptor", false, DraftCall::procLink, EPERM, DraftCall::emptyPathLink},
+        CallCase{"DescriptorLinkRefusedGivesUp", false, DraftCall::emptyPathLink, EPERM, DraftCall::none},
+        CallCase{"NamesExchanged", false, DraftCall::exchangeNames, 0, DraftCall::none},
+        CallCase{"ExchangeNotTakenRenames", false, DraftCall::exchangeNames, EINVAL, DraftCall::renameOver},
+        CallCase{"ExchangeUnknownRenames", false, DraftCall::exchangeNames, ENOSYS, DraftCall::renameOver},
+        CallCase{"NothingToExchangeWithRenames", false, DraftCall::exchangeNames, ENOENT, DraftCall::renameOver},
+        CallCase{"RenameFailedGivesUp", false, DraftCall::renameOver, EACCES, DraftCall::none},
+        CallCase{"OwnerGiven", false, DraftCall::giveOwner, 0, DraftCall::none},
+        CallCase{"OwnerNotPermittedGivesTheGroup", false, DraftCall::giveOwner, EPERM, DraftCall::giveGroup},
+        CallCase{"OwnerUnknownHereGivesTheGroup", false, DraftCall::giveOwner, EINVAL, DraftCall::giveGroup},
+        CallCase{"GroupNotPermittedGivesUp", false, DraftCall::giveGroup, EPERM, DraftCall::none}),
+    testing::PrintToStringParamName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, NextCalls,
+    testing::Values(
+        CallCase{"OpenedForReadingAndWriting", true, DraftCall::openReadWrite, 0, DraftCall::none},
+        CallCase{"AccessDeniedOpensWriteOnly", true, DraftCall::openReadWrite, 5, DraftCall::openWriteOnly},
+        CallCase{"SharingViolationGivesUp", true, DraftCall::openReadWrite, 32, DraftCall::none},
+        CallCase{"FileNotFoundGivesUp", true, DraftCall::openReadWrite, 2, DraftCall::none},
+        CallCase{"WriteOnlyDeniedGivesUp", true, DraftCall::openWriteOnly, 5, DraftCall::none},
+        CallCase{"RenamedWithPosixSemantics", true, DraftCall::posixRename, 0, DraftCall::none},
+        CallCase{"InvalidParameterRenamesTheOlderWay", true, DraftCall::posixRename, 87, DraftCall::olderRename},
+        CallCase{"NotSupportedRenamesTheOlderWay", true, DraftCall::posixRename, 50, DraftCall::olderRename},
+        CallCase{"InvalidFunctionRenamesTheOlderWay", true, DraftCall::posixRename, 1, DraftCall::olderRename},
+        CallCase{"HeldGivesUp", true, DraftCall::posixRename, 32, DraftCall::none},
+        CallCase{"AccessDeniedOnRenameGivesUp", true, DraftCall::posixRename, 5, DraftCall::none},
+        CallCase{"OlderRenameFailedGivesUp", true, DraftCall::olderRename, 87, DraftCall::none}),
+    testing::PrintToStringParamName());
+
+// How naming a draft ended, from the error of the last link made.
+struct NamingCase {
+    std::string name;
+    int error;
+    Naming naming;
+};
+
+class Namings : public testing::TestWithParam<NamingCase> {};
+
+TEST_P(Namings, SayWhetherTheNameWasTaken) {
+    EXPECT_EQ(namingOfErrno(GetParam().error), GetParam().naming);
+}
+
+INSTANTIATE_TEST_SUITE_P(Linux, Namings,
+                         testing::Values(NamingCase{"Linked", 0, Naming::named},
+                                         NamingCase{"NameTaken", EEXIST, Naming::exists},
+                                         NamingCase{"LinkRefused", EPERM, Naming::failed},
+                                         NamingCase{"DraftGone", ENOENT, Naming::failed}),
+                         testing::PrintToStringParamName());
+
+// How putting a draft in its output's place ended, from the Windows error of
+// the last rename made.
+struct ReplacingCase {
+    std::string name;
+    std::uint32_t error;
+    Replacing replacing;
+};
+
+class Replacings : public testing::TestWithParam<ReplacingCase> {};
+
+TEST_P(Replacings, SayWhetherAnotherProgramHoldsTheOutput) {
+    EXPECT_EQ(replacingOfWindows(GetParam().error), GetParam().replacing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Replacings,
+                         testing::Values(ReplacingCase{"Renamed", 0, Replacing::replaced},
+                                         ReplacingCase{"SharingViolation", 32, Replacing::held},
+                                         ReplacingCase{"AccessDenied", 5, Replacing::held},
+                                         ReplacingCase{"UnableToRemoveReplaced", 1175, Replacing::held},
+                                         ReplacingCase{"InvalidParameter", 87, Replacing::failed},
+                                         ReplacingCase{"PathNotFound", 3, Replacing::failed}),
                          testing::PrintToStringParamName());
 
 TEST(SymlinksProtected, UnlessTheSettingReadsZero) {
