@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/ending_signals.h"
+#include "common/file_posix.h"
 #include "common/system_io.h"
 #include "output/draft_file.h"
 
@@ -56,10 +57,6 @@ extern "C" void undoDraftAndEnd(int signal) {
             break;
     }
     raise(signal);
-}
-
-FileIdentity identityOf(const struct stat& status) {
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // The first character of fs.protected_symlinks, where it can be read.
@@ -296,15 +293,7 @@ bool writeBytes(const File& file, std::string_view bytes) {
 }
 
 bool readAt(const File& file, char* bytes, std::uint64_t size, std::uint64_t offset) {
-    for (std::uint64_t done = 0; done < size;) {
-        const std::size_t got = readSome(descriptor(file), bytes + done, static_cast<std::size_t>(size - done),
-                                         static_cast<std::int64_t>(offset + done));
-        if (got == 0) {
-            return false;
-        }
-        done += got;
-    }
-    return true;
+    return readAll(file.native(), bytes, static_cast<std::size_t>(size), static_cast<std::int64_t>(offset));
 }
 
 bool writeAtStart(const File& file, std::string_view bytes) {
