@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -14,22 +13,6 @@
 namespace tilesift {
 
 namespace {
-
-// What the console's Ctrl-C, Ctrl-Break and close events undo while a draft
-// is open. The handler runs on a thread of its own, so this is the
-// process's own, kept lock-free for it; what it points to belongs to the
-// draft.
-std::atomic<Undo> pendingUndo{Undo::nothing};
-std::atomic<const wchar_t*> pendingName{nullptr};
-std::atomic<HANDLE> pendingFile{INVALID_HANDLE_VALUE};
-std::atomic<const char*> pendingBytes{nullptr};
-std::atomic<std::size_t> pendingSize{0};
-std::atomic<std::uint64_t> pendingLength{0};
-
-// Held by the draft's steps that an event must not meet half done
-// (holdInterruptions), and taken by the event's handler before it undoes
-// anything; the handler never gives it back, as the process then ends.
-SRWLOCK steps = SRWLOCK_INIT;
 
 // The byte that tryLock locks: far beyond the end of any output, so that
 // the lock never stands in the way of writing or reading one.
@@ -45,29 +28,6 @@ bool cutFile(HANDLE file, std::uint64_t size) {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
     return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-}
-
-// Undoes the draft; the default handler, next in line, then ends the
-// process as the event would.
-BOOL WINAPI undoDraft(DWORD) {
-    AcquireSRWLockExclusive(&steps);
-    switch (pendingUndo.load()) {
-        case Undo::putBytesBack: {
-            const HANDLE file = pendingFile.load();
-            if (writeAll(nativeOf(file), pendingBytes.load(), pendingSize.load(), 0)) {
-                cutFile(file, pendingLength.load());
-            }
-            break;
-        }
-        case Undo::removeName:
-            // A draft shared with no one does not go this way: its mark
-            // removes it when the process ends.
-            DeleteFileW(pendingName.load());
-            break;
-        case Undo::nothing:
-            break;
-    }
-    return FALSE;
 }
 
 Opened opened(HANDLE file) {
@@ -442,28 +402,14 @@ void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::p
     markForRemoval(handleOf(candidate.file), true);
 }
 
-void watchInterruptions(const InterruptionCleanup& cleanup) {
-    pendingName.store(cleanup.name);
-    pendingBytes.store(cleanup.bytes);
-    pendingSize.store(cleanup.size);
-    pendingLength.store(cleanup.length);
-    pendingFile.store(cleanup.file != nullptr && cleanup.file->isOpen() ? handleOf(*cleanup.file)
-                                                                        : INVALID_HANDLE_VALUE);
-    pendingUndo.store(cleanup.undo);
-    SetConsoleCtrlHandler(undoDraft, TRUE);
+void cutOnInterruption(NativeFile file, std::uint64_t length) {
+    cutFile(handleOf(file), length);
 }
 
-void stopWatchingInterruptions() {
-    SetConsoleCtrlHandler(undoDraft, FALSE);
-    pendingUndo.store(Undo::nothing);
-}
-
-void holdInterruptions() {
-    AcquireSRWLockExclusive(&steps);
-}
-
-void releaseInterruptions() {
-    ReleaseSRWLockExclusive(&steps);
+// A draft shared with no one does not go this way: its mark removes it
+// when the process ends.
+void removeOnInterruption(const wchar_t* name) {
+    DeleteFileW(name);
 }
 
 }  // namespace tilesift
