@@ -24,7 +24,7 @@ std::string smallFile(const std::string& name) {
         return text;
     }
     char bytes[4096];
-    while (const std::size_t count = readSome(static_cast<int>(file.native()), bytes, sizeof bytes)) {
+    while (const std::size_t count = readSome(file.native(), bytes, sizeof bytes)) {
         text.append(bytes, count);
     }
     return text;

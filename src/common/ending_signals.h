@@ -2,24 +2,32 @@
 
 namespace tilesift {
 
-// The signals that end the tool from outside, on POSIX systems: SIGINT,
-// SIGTERM, SIGHUP and SIGQUIT. While something must be undone before the
-// tool ends (a terminal in raw mode, a report half written), a handler is
-// installed for them that undoes it and then raises the signal again, so
-// that the tool ends as the signal would have ended it. Signals the process
-// was started to ignore stay ignored.
+// The ways to end the tool from outside that it can catch: on POSIX systems
+// the signals SIGINT, SIGTERM, SIGHUP and SIGQUIT (ending_signals_posix.cpp),
+// on Windows the console's events, Ctrl-C, Ctrl-Break, closing its window,
+// logging off and shutting down (ending_signals_windows.cpp). While
+// something must be undone before the tool ends (a terminal in raw mode, a
+// report half written), a handler is installed that undoes it; the tool
+// then ends as it would have without one. Signals the process was started
+// to ignore stay ignored.
+//
+// A handler runs in a signal handler (POSIX), or on a thread of its own
+// while the tool's thread goes on (Windows): it may make only the calls
+// that are safe there, and reach only lock-free atomics.
 using SignalHandler = void (*)(int signal);
 
-// Installs `handler` for the ending signals, to be taken once: the default
-// action is back in place when it runs, so that raising the signal again
-// in the handler ends the process once the handler returns. The ending
-// signals are held back while it runs.
+// Installs `handler` in the place of any other, to be run once, with the
+// signal's number (or the console event's): the tool ends as soon as it
+// returns. The ending signals are held back while it runs; on Windows it
+// first waits for releaseEndingSignals where they are held.
 void handleEndingSignals(SignalHandler handler);
 
-// Puts the default action back where `handler` is installed.
+// Takes `handler` away again, where it is the one installed: the tool then
+// ends at once again.
 void stopHandlingEndingSignals(SignalHandler handler);
 
-// Job control, on POSIX systems: SIGTSTP stops the tool (sent from
+// Job control, on POSIX systems (Windows stops no console program, and
+// these do nothing there): SIGTSTP stops the tool (sent from
 // elsewhere, or by a terminal's Ctrl-Z where that is not a key) and SIGCONT
 // lets it go on. While something must be undone before the tool stops and
 // done again when it goes on (a terminal in raw mode), `beforeStop` is
@@ -48,8 +56,9 @@ bool takesSignalFrom(SignalHandler current);
 // since stays too.
 bool givesSignalBack(SignalHandler current, SignalHandler handler);
 
-// Blocks the ending signals, so that one that comes waits until
-// releaseEndingSignals puts the signal mask from before back.
+// Holds the ending signals back, so that one that comes waits until
+// releaseEndingSignals: the signal mask from before is put back (POSIX), or
+// the handler may take its lock (Windows). Not nested.
 void holdEndingSignals();
 void releaseEndingSignals();
 

@@ -24,8 +24,10 @@ sigset_t endingSignals() {
 // puts back.
 sigset_t maskBeforeHold;
 
-// What runs before a stop and after it (see handleJobControl); a handler
-// can reach no local state, so these are the process's own.
+// What runs when an ending signal comes (see handleEndingSignals), and
+// before a stop and after it (see handleJobControl); a handler can reach no
+// local state, so these are the process's own.
+std::atomic<SignalHandler> endingHandler{nullptr};
 std::atomic<SignalHandler> beforeStopHandler{nullptr};
 std::atomic<SignalHandler> afterStopHandler{nullptr};
 static_assert(std::atomic<SignalHandler>::is_always_lock_free);
@@ -36,6 +38,16 @@ void installUnlessIgnored(int signal, const struct sigaction& action) {
     if (sigaction(signal, nullptr, &previous) == 0 && takesSignalFrom(previous.sa_handler)) {
         sigaction(signal, &action, nullptr);
     }
+}
+
+// An ending signal: the handler, then the signal again, which ends the
+// process once this returns (the default action was put back as this was
+// taken, and the signal waits while it runs).
+extern "C" void handleThenEnd(int signal) {
+    if (const SignalHandler handler = endingHandler.load(); handler != nullptr) {
+        handler(signal);
+    }
+    raise(signal);
 }
 
 void callAfterStop(int signal) {
@@ -78,8 +90,9 @@ extern "C" void stopAsTheSignalWould(int signal) {
 }  // namespace
 
 void handleEndingSignals(SignalHandler handler) {
+    endingHandler.store(handler);
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_handler = handleThenEnd;
     action.sa_flags = static_cast<int>(SA_RESETHAND);
     action.sa_mask = endingSignals();
     for (const int signal : ENDING_SIGNALS) {
@@ -88,12 +101,16 @@ void handleEndingSignals(SignalHandler handler) {
 }
 
 void stopHandlingEndingSignals(SignalHandler handler) {
+    if (endingHandler.load() != handler) {
+        return;
+    }
     for (const int signal : ENDING_SIGNALS) {
         struct sigaction current {};
-        if (sigaction(signal, nullptr, &current) == 0 && givesSignalBack(current.sa_handler, handler)) {
+        if (sigaction(signal, nullptr, &current) == 0 && givesSignalBack(current.sa_handler, handleThenEnd)) {
             std::signal(signal, SIG_DFL);
         }
     }
+    endingHandler.store(nullptr);
 }
 
 void handleJobControl(SignalHandler beforeStop, SignalHandler afterStop) {

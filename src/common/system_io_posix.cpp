@@ -6,11 +6,12 @@
 
 namespace tilesift {
 
-std::size_t readSome(int file, char* bytes, std::size_t count, std::int64_t offset) {
+std::size_t readSome(NativeFile file, char* bytes, std::size_t count, std::int64_t offset) {
+    const int descriptor = static_cast<int>(file);
     const int errnoBefore = errno;
     while (true) {
-        const ssize_t got =
-            offset == AT_POSITION ? read(file, bytes, count) : pread(file, bytes, count, static_cast<off_t>(offset));
+        const ssize_t got = offset == AT_POSITION ? read(descriptor, bytes, count)
+                                                  : pread(descriptor, bytes, count, static_cast<off_t>(offset));
         if (got >= 0) {
             errno = errnoBefore;
             return static_cast<std::size_t>(got);
@@ -21,11 +22,12 @@ std::size_t readSome(int file, char* bytes, std::size_t count, std::int64_t offs
     }
 }
 
-bool writeAll(int file, const char* bytes, std::size_t count, std::int64_t offset) {
+bool writeAll(NativeFile file, const char* bytes, std::size_t count, std::int64_t offset) {
+    const int descriptor = static_cast<int>(file);
     const int errnoBefore = errno;
     while (count > 0) {
-        const ssize_t written =
-            offset == AT_POSITION ? write(file, bytes, count) : pwrite(file, bytes, count, static_cast<off_t>(offset));
+        const ssize_t written = offset == AT_POSITION ? write(descriptor, bytes, count)
+                                                      : pwrite(descriptor, bytes, count, static_cast<off_t>(offset));
         if (written < 0 && errno == EINTR) {
             continue;
         }

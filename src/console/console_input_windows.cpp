@@ -1,11 +1,12 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "common/file_windows.h"
+#include "common/system_io.h"
 #include "common/wide_text_windows.h"
 #include "console/console_input.h"
 #include "prompt/console_units.h"
@@ -67,12 +68,7 @@ std::unique_ptr<std::streambuf> openConsoleInput() {
         return std::make_unique<ConsoleBuffer>(input);
     }
     return std::make_unique<PipedInput>(
-        [input](char* bytes, std::size_t count) -> std::size_t {
-            DWORD got = 0;
-            const auto wanted = static_cast<DWORD>(std::min<std::size_t>(count, READ_UNITS));
-            return ReadFile(input, bytes, wanted, &got, nullptr) ? got : 0;
-        },
-        utf8FromPiped);
+        [input](char* bytes, std::size_t count) { return readSome(nativeOf(input), bytes, count); }, utf8FromPiped);
 }
 
 // The console and Windows Terminal wrap a dropped path with spaces in

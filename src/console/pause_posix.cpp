@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 
 #include "common/ending_signals.h"
 #include "common/system_io.h"
@@ -26,17 +25,11 @@ std::atomic<int> savedTerminal{-1};
 std::atomic<bool> pauseOn{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+// Before the tool ends or stops (see handleEndingSignals, handleJobControl).
 void restoreTerminal(int /*signal*/) {
     if (const int terminal = savedTerminal.load(); terminal >= 0) {
         tcsetattr(terminal, TCSANOW, &savedSettings);
     }
-}
-
-// Puts the terminal's settings back, then ends the process as the signal
-// would have (see handleEndingSignals).
-extern "C" void restoreTerminalAndEnd(int signal) {
-    restoreTerminal(signal);
-    raise(signal);
 }
 
 // After a stop (see handleJobControl): the pause's settings again, which a
@@ -62,7 +55,7 @@ void readOneKey(int terminal, const termios& saved, std::ostream& out) {
     savedSettings = saved;
     pauseSettings = raw;
     savedTerminal.store(terminal);
-    handleEndingSignals(restoreTerminalAndEnd);
+    handleEndingSignals(restoreTerminal);
     handleJobControl(restoreTerminal, resumePause);
     pauseOn.store(true);
     tcsetattr(terminal, TCSAFLUSH, &raw);
@@ -72,7 +65,7 @@ void readOneKey(int terminal, const termios& saved, std::ostream& out) {
     pauseOn.store(false);
     tcsetattr(terminal, TCSAFLUSH, &saved);
     stopHandlingJobControl();
-    stopHandlingEndingSignals(restoreTerminalAndEnd);
+    stopHandlingEndingSignals(restoreTerminal);
     savedTerminal.store(-1);
 }
 

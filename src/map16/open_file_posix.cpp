@@ -6,28 +6,11 @@
 #include <utility>
 
 #include "common/file.h"
-#include "common/system_io.h"
+#include "common/file_posix.h"
 #include "map16/open_file.h"
 #include "map16/read_buffer.h"
 
 namespace tilesift {
-
-namespace {
-
-// Reads an open file, which it owns.
-class DescriptorBuffer final : public ReadBuffer {
-public:
-    explicit DescriptorBuffer(File file) : file_(std::move(file)) {}
-
-private:
-    std::size_t readSome(char* bytes, std::size_t count) override {
-        return tilesift::readSome(static_cast<int>(file_.native()), bytes, count);
-    }
-
-    File file_;
-};
-
-}  // namespace
 
 std::optional<InputFile> openRegularFile(const std::filesystem::path& name) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer.
@@ -43,8 +26,8 @@ std::optional<InputFile> openRegularFile(const std::filesystem::path& name) {
     }
     InputFile input;
     input.size = static_cast<std::uint64_t>(status.st_size);
-    input.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    input.bytes = std::make_unique<BufferedStream<DescriptorBuffer>>(std::move(file));
+    input.identity = identityOf(status);
+    input.bytes = std::make_unique<BufferedStream<ReadBuffer>>(std::move(file));
     return input;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/system_io.h"
+
 namespace tilesift {
 
 namespace {
@@ -13,11 +15,11 @@ constexpr std::size_t BUFFER_SIZE = std::size_t{16} * 1024;
 
 }  // namespace
 
-ReadBuffer::ReadBuffer() : buffer_(std::make_unique<char[]>(BUFFER_SIZE)) {}
+ReadBuffer::ReadBuffer(File file) : file_(std::move(file)), buffer_(std::make_unique<char[]>(BUFFER_SIZE)) {}
 
 ReadBuffer::int_type ReadBuffer::underflow() {
     if (gptr() == egptr()) {
-        const std::size_t count = readSome(buffer_.get(), BUFFER_SIZE);
+        const std::size_t count = readSome(file_.native(), buffer_.get(), BUFFER_SIZE);
         setg(buffer_.get(), buffer_.get(), buffer_.get() + count);
         if (count == 0) {
             return traits_type::eof();
@@ -38,7 +40,7 @@ std::streamsize ReadBuffer::xsgetn(char* bytes, std::streamsize count) {
             const auto rest = static_cast<std::streamsize>(wanted - done);
             return static_cast<std::streamsize>(done) + std::streambuf::xsgetn(bytes + done, rest);
         }
-        const std::size_t got = readSome(bytes + done, wanted - done);
+        const std::size_t got = readSome(file_.native(), bytes + done, wanted - done);
         if (got == 0) {
             break;
         }

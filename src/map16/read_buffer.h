@@ -6,24 +6,23 @@
 #include <streambuf>
 #include <utility>
 
+#include "common/file.h"
+
 namespace tilesift {
 
-// Reading a file through the platform's own calls: the buffering and the
-// large reads that go straight to the reader's memory are here, the read
-// itself in the platform's subclass.
-class ReadBuffer : public std::streambuf {
+// Reading an open file, which it owns, through the platform's reads
+// (system_io): buffered, and large reads go straight to the reader's
+// memory.
+class ReadBuffer final : public std::streambuf {
 public:
-    ReadBuffer();
+    explicit ReadBuffer(File file);
 
 protected:
     int_type underflow() override;
     std::streamsize xsgetn(char* bytes, std::streamsize count) override;
 
 private:
-    // Up to `count` bytes into `bytes`; 0 at the end of the file or on a
-    // read error.
-    virtual std::size_t readSome(char* bytes, std::size_t count) = 0;
-
+    File file_;
     std::unique_ptr<char[]> buffer_;
 };
 

@@ -149,30 +149,11 @@ std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& fo
 // in `folder` still leads to it.
 void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::path& folder, const NativeName& name);
 
-// What an interruption of the tool undoes before the tool ends (see
-// undoOnInterruption): it removes `name`, or it writes the `size` bytes at
-// `bytes` back at the start of `file` and cuts it to `length`. What it
-// points to stays in place until it is watched anew or no longer.
-struct InterruptionCleanup {
-    Undo undo = Undo::nothing;
-    const std::filesystem::path::value_type* name = nullptr;
-    const File* file = nullptr;
-    const char* bytes = nullptr;
-    std::size_t size = 0;
-    std::uint64_t length = 0;
-};
-
-// Until stopWatchingInterruptions (or the next call), the ways to end the tool that it can
-// catch (SIGINT, SIGTERM, SIGHUP and SIGQUIT; on Windows Ctrl-C, Ctrl-Break
-// and closing the console window) carry out `cleanup` before the tool ends
-// as it would have. Called while interruptions are held.
-void watchInterruptions(const InterruptionCleanup& cleanup);
-void stopWatchingInterruptions();
-
-// Between the two, an interruption waits, so that it never meets a step
-// half done (a name given but not yet watched, a write into a report being
-// put back). Not nested.
-void holdInterruptions();
-void releaseInterruptions();
+// The calls of an interruption's undo (draft_interruptions) that the
+// system's own writes do not make, by the system's own values, as a signal
+// handler may make them: cutting the open file `file` to `length` bytes,
+// and removing the name `name`.
+void cutOnInterruption(NativeFile file, std::uint64_t length);
+void removeOnInterruption(const std::filesystem::path::value_type* name);
 
 }  // namespace tilesift

@@ -6,14 +6,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
-#include "common/ending_signals.h"
+#include "common/file_posix.h"
 #include "common/system_io.h"
 #include "output/draft_file.h"
 
@@ -21,45 +19,8 @@ namespace tilesift {
 
 namespace {
 
-// What the signal handler undoes while a draft is open. A handler can reach
-// no local state, so this is the process's own, kept lock-free for the
-// handler; what it points to belongs to the draft.
-std::atomic<Undo> pendingUndo{Undo::nothing};
-std::atomic<const char*> pendingName{nullptr};
-std::atomic<int> pendingFile{-1};
-std::atomic<const char*> pendingBytes{nullptr};
-std::atomic<std::size_t> pendingSize{0};
-std::atomic<std::uint64_t> pendingLength{0};
-static_assert(std::atomic<Undo>::is_always_lock_free && std::atomic<const char*>::is_always_lock_free &&
-              std::atomic<int>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free &&
-              std::atomic<std::uint64_t>::is_always_lock_free);
-
 int descriptor(const File& file) {
     return static_cast<int>(file.native());
-}
-
-// Undoes the draft, then ends the process as the signal would have (see
-// handleEndingSignals).
-extern "C" void undoDraftAndEnd(int signal) {
-    switch (pendingUndo.load()) {
-        case Undo::putBytesBack: {
-            const int file = pendingFile.load();
-            if (writeAll(file, pendingBytes.load(), pendingSize.load(), 0)) {
-                static_cast<void>(ftruncate(file, static_cast<off_t>(pendingLength.load())));
-            }
-            break;
-        }
-        case Undo::removeName:
-            unlink(pendingName.load());
-            break;
-        case Undo::nothing:
-            break;
-    }
-    raise(signal);
-}
-
-FileIdentity identityOf(const struct stat& status) {
-    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 // The first character of fs.protected_symlinks, where it can be read.
@@ -310,15 +271,7 @@ bool writeBytes(const File& file, std::string_view bytes) {
 }
 
 bool readAt(const File& file, char* bytes, std::uint64_t size, std::uint64_t offset) {
-    for (std::uint64_t done = 0; done < size;) {
-        const std::size_t got = readSome(descriptor(file), bytes + done, static_cast<std::size_t>(size - done),
-                                         static_cast<std::int64_t>(offset + done));
-        if (got == 0) {
-            return false;
-        }
-        done += got;
-    }
-    return true;
+    return readAll(file.native(), bytes, static_cast<std::size_t>(size), static_cast<std::int64_t>(offset));
 }
 
 bool writeAtStart(const File& file, std::string_view bytes) {
@@ -399,27 +352,12 @@ void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::p
     }
 }
 
-void watchInterruptions(const InterruptionCleanup& cleanup) {
-    pendingName.store(cleanup.name);
-    pendingBytes.store(cleanup.bytes);
-    pendingSize.store(cleanup.size);
-    pendingLength.store(cleanup.length);
-    pendingFile.store(cleanup.file != nullptr ? descriptor(*cleanup.file) : -1);
-    pendingUndo.store(cleanup.undo);
-    handleEndingSignals(undoDraftAndEnd);
+void cutOnInterruption(NativeFile file, std::uint64_t length) {
+    static_cast<void>(ftruncate(static_cast<int>(file), static_cast<off_t>(length)));
 }
 
-void stopWatchingInterruptions() {
-    stopHandlingEndingSignals(undoDraftAndEnd);
-    pendingUndo.store(Undo::nothing);
-}
-
-void holdInterruptions() {
-    holdEndingSignals();
-}
-
-void releaseInterruptions() {
-    releaseEndingSignals();
+void removeOnInterruption(const char* name) {
+    unlink(name);
 }
 
 }  // namespace tilesift

@@ -2,32 +2,17 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 
+#include "common/file_windows.h"
+#include "common/system_io.h"
 #include "output/draft_file.h"
 
 namespace tilesift {
 
 namespace {
-
-// What the console's Ctrl-C, Ctrl-Break and close events undo while a draft
-// is open. The handler runs on a thread of its own, so this is the
-// process's own, kept lock-free for it; what it points to belongs to the
-// draft.
-std::atomic<Undo> pendingUndo{Undo::nothing};
-std::atomic<const wchar_t*> pendingName{nullptr};
-std::atomic<HANDLE> pendingFile{INVALID_HANDLE_VALUE};
-std::atomic<const char*> pendingBytes{nullptr};
-std::atomic<std::size_t> pendingSize{0};
-std::atomic<std::uint64_t> pendingLength{0};
-
-// Held by the draft's steps that an event must not meet half done
-// (holdInterruptions), and taken by the event's handler before it undoes
-// anything; the handler never gives it back, as the process then ends.
-SRWLOCK steps = SRWLOCK_INIT;
 
 // The byte that tryLock locks: far beyond the end of any output, so that
 // the lock never stands in the way of writing or reading one.
@@ -39,59 +24,10 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // than the one this build targets.
 constexpr auto RENAME_INFO_EX = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
-HANDLE handleOf(const File& file) {
-    return reinterpret_cast<HANDLE>(file.native());
-}
-
-File fileOf(HANDLE handle) {
-    return handle == INVALID_HANDLE_VALUE ? File() : File(reinterpret_cast<std::intptr_t>(handle));
-}
-
-bool writeAllAt(HANDLE file, const char* bytes, std::size_t size, std::uint64_t offset) {
-    LARGE_INTEGER position{};
-    position.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) {
-        return false;
-    }
-    while (size > 0) {
-        DWORD count = 0;
-        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        if (!WriteFile(file, bytes, wanted, &count, nullptr) || count == 0) {
-            return false;
-        }
-        bytes += count;
-        size -= count;
-    }
-    return true;
-}
-
 bool cutFile(HANDLE file, std::uint64_t size) {
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(size);
     return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
-}
-
-// Undoes the draft; the default handler, next in line, then ends the
-// process as the event would.
-BOOL WINAPI undoDraft(DWORD) {
-    AcquireSRWLockExclusive(&steps);
-    switch (pendingUndo.load()) {
-        case Undo::putBytesBack: {
-            const HANDLE file = pendingFile.load();
-            if (writeAllAt(file, pendingBytes.load(), pendingSize.load(), 0)) {
-                cutFile(file, pendingLength.load());
-            }
-            break;
-        }
-        case Undo::removeName:
-            // A draft shared with no one does not go this way: its mark
-            // removes it when the process ends.
-            DeleteFileW(pendingName.load());
-            break;
-        case Undo::nothing:
-            break;
-    }
-    return FALSE;
 }
 
 Opened opened(HANDLE file) {
@@ -99,14 +35,6 @@ Opened opened(HANDLE file) {
         return {File(), openErrorOfWindows(GetLastError())};
     }
     return {fileOf(file), OpenError::none};
-}
-
-std::optional<FileIdentity> identityOf(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
-    if (!GetFileInformationByHandle(file, &information)) {
-        return std::nullopt;
-    }
-    return FileIdentity{information.dwVolumeSerialNumber,
-                        std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
 }
 
 // The path of the file that `file` is open on, after every link on the way
@@ -223,8 +151,7 @@ ExistingFile openExisting(const std::filesystem::path& name) {
             return existing;
         }
         existing.identity = identityOf(handleOf(probe), information);
-        regular = existing.identity && GetFileType(handleOf(probe)) == FILE_TYPE_DISK &&
-                  (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        regular = existing.identity && isRegularFile(handleOf(probe), information);
         existing.finalPath = finalPath(handleOf(probe));
     }
     if (!existing.identity) {
@@ -382,41 +309,17 @@ std::string_view lineBreak() {
 }
 
 bool writeBytes(const File& file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD count = 0;
-        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
-        if (!WriteFile(handleOf(file), bytes.data(), wanted, &count, nullptr) || count == 0) {
-            return false;
-        }
-        bytes.remove_prefix(count);
-    }
-    return true;
+    return writeAll(file.native(), bytes.data(), bytes.size());
 }
 
-// By offset, each read told where to read (OVERLAPPED on a handle opened
-// for synchronous use), and the file's position put back where it was, so
+// By offset, the file's position put back where it was (see system_io), so
 // that writing goes on where it stood.
 bool readAt(const File& file, char* bytes, std::uint64_t size, std::uint64_t offset) {
-    LARGE_INTEGER position{};
-    const LARGE_INTEGER none{};
-    if (!SetFilePointerEx(handleOf(file), none, &position, FILE_CURRENT)) {
-        return false;
-    }
-    bool read = true;
-    for (std::uint64_t done = 0; read && done < size;) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset + done);
-        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-        DWORD got = 0;
-        const auto wanted = static_cast<DWORD>(std::min<std::uint64_t>(size - done, 1u << 30));
-        read = ReadFile(handleOf(file), bytes + done, wanted, &got, &at) && got > 0;
-        done += got;
-    }
-    return SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) && read;
+    return readAll(file.native(), bytes, static_cast<std::size_t>(size), static_cast<std::int64_t>(offset));
 }
 
 bool writeAtStart(const File& file, std::string_view bytes) {
-    return writeAllAt(handleOf(file), bytes.data(), bytes.size(), 0);
+    return writeAll(file.native(), bytes.data(), bytes.size(), 0);
 }
 
 bool cutTo(const File& file, std::uint64_t size) {
@@ -482,8 +385,7 @@ std::optional<LeftoverCandidate> examineLeftover(const std::filesystem::path& fo
         return std::nullopt;
     }
     candidate.facts.identity = *identity;
-    candidate.facts.regular = GetFileType(handleOf(candidate.file)) == FILE_TYPE_DISK &&
-                              (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+    candidate.facts.regular = isRegularFile(handleOf(candidate.file), information) &&
                               isOwnName(finalPath(handleOf(candidate.file)), finalPathOf(folder), name);
     candidate.facts.links = information.nNumberOfLinks;
     candidate.facts.ownedByUser = ownedByUser(handleOf(candidate.file));
@@ -501,28 +403,14 @@ void removeLeftover(const LeftoverCandidate& candidate, const std::filesystem::p
     markForRemoval(handleOf(candidate.file), true);
 }
 
-void watchInterruptions(const InterruptionCleanup& cleanup) {
-    pendingName.store(cleanup.name);
-    pendingBytes.store(cleanup.bytes);
-    pendingSize.store(cleanup.size);
-    pendingLength.store(cleanup.length);
-    pendingFile.store(cleanup.file != nullptr && cleanup.file->isOpen() ? handleOf(*cleanup.file)
-                                                                        : INVALID_HANDLE_VALUE);
-    pendingUndo.store(cleanup.undo);
-    SetConsoleCtrlHandler(undoDraft, TRUE);
+void cutOnInterruption(NativeFile file, std::uint64_t length) {
+    cutFile(handleOf(file), length);
 }
 
-void stopWatchingInterruptions() {
-    SetConsoleCtrlHandler(undoDraft, FALSE);
-    pendingUndo.store(Undo::nothing);
-}
-
-void holdInterruptions() {
-    AcquireSRWLockExclusive(&steps);
-}
-
-void releaseInterruptions() {
-    ReleaseSRWLockExclusive(&steps);
+// A draft shared with no one does not go this way: its mark removes it
+// when the process ends.
+void removeOnInterruption(const wchar_t* name) {
+    DeleteFileW(name);
 }
 
 }  // namespace tilesift

@@ -8,6 +8,7 @@
 #include "common/allocate.h"
 #include "common/line_breaks.h"
 #include "common/random.h"
+#include "output/draft_interruptions.h"
 
 namespace tilesift {
 

@@ -18,7 +18,7 @@ std::filesystem::path fromUtf8(std::string_view text) {
 // clean-up of a path (separators, "." and "..", trailing dots and spaces),
 // so the system makes the full path first.
 std::filesystem::path filePath(std::string_view entered) {
-    const std::filesystem::path path = fromUtf8(entered);
+    std::filesystem::path path = fromUtf8(entered);
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error);
     if (error || !needsExtendedLength(full.native().size())) {

@@ -1,13 +1,15 @@
 // Reads and writes that go on where a signal interrupts them: another
 // thread of the test sends signals to the reading or writing thread while
 // it waits on a pipe, through a handler installed without SA_RESTART, so
-// that each signal makes the waiting call fail with EINTR.
+// that each signal makes the waiting call fail with EINTR; and reads and
+// writes at an offset, and a read of all that was asked for.
 
 #include "common/system_io.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "harness/test_files.h"
+#include "harness/wait_until.h"
 
 namespace tilesift {
 namespace {
@@ -145,6 +148,42 @@ TEST(SystemIo, ReadsAndWritesAtAnOffsetWithoutMovingThePosition) {
     EXPECT_EQ(std::string(bytes, readSome(file, bytes, sizeof bytes)), "bXYef");
     close(file);
     EXPECT_EQ(test::readFile(folder / "page.bin"), "0bXYef");
+}
+
+TEST(ReadAll, TakesEachPieceAsItComes) {
+    const Pipe pipe;
+    ASSERT_EQ(write(pipe.writeEnd(), "ti", 2), 2);
+    // The rest only once the first read has taken what was there.
+    std::thread writer([&pipe] {
+        const bool taken = test::waitUntil(
+            [&pipe] {
+                int waiting = -1;
+                return ioctl(pipe.readEnd(), FIONREAD, &waiting) == 0 && waiting == 0;
+            },
+            10s, 1ms);
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(write(pipe.writeEnd(), "les", 3), 3);
+    });
+    char bytes[5] = {};
+    const bool read = readAll(pipe.readEnd(), bytes, sizeof bytes);
+    writer.join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(std::string(bytes, sizeof bytes), "tiles");
+}
+
+TEST(ReadAll, ReadsAtAnOffsetUpToTheEndOfTheFile) {
+    const test::TempDir folder;
+    test::writeFile(folder / "page.bin", "abcdef");
+    const int file = open((folder / "page.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    char bytes[8] = {};
+    EXPECT_TRUE(readAll(file, bytes, 5, 1));
+    EXPECT_EQ(std::string(bytes, 5), "bcdef");
+    EXPECT_FALSE(readAll(file, bytes, 6, 1));
+    // The position is still at the start.
+    EXPECT_TRUE(readAll(file, bytes, 2));
+    EXPECT_EQ(std::string(bytes, 2), "ab");
+    close(file);
 }
 
 TEST(SystemIo, FailuresLeaveTheCallsError) {
