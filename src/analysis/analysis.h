@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "outcome/outcome.h"
 #include "common/allocate.h"
 #include "dumps/dumps.h"
 #include "map16/map16.h"
+#include "outcome/outcome.h"
 #include "output/output_file.h"
 #include "pagemap/page_map_file.h"
 #include "report/report_file.h"

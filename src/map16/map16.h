@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "outcome/outcome.h"
 #include "common/file_identity.h"
 #include "map16/tiles.h"
+#include "outcome/outcome.h"
 
 namespace tilesift {
 

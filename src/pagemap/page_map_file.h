@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
-#include "outcome/outcome.h"
 #include "common/file_identity.h"
 #include "map16/tiles.h"
+#include "outcome/outcome.h"
 #include "pagemap/page_map_text.h"
 #include "search/search.h"
 

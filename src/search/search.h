@@ -4,9 +4,9 @@
 #include <memory>
 #include <span>
 
-#include "outcome/outcome.h"
 #include "common/allocate.h"
 #include "map16/tiles.h"
+#include "outcome/outcome.h"
 
 namespace tilesift {
 
