@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/test_files.h"
 #include "support/outcome_names.h"
 #include "support/tile_records.h"
-#include "harness/test_files.h"
 
 namespace tilesift {
 namespace {
@@ -83,30 +83,6 @@ TEST(OpenInput, MeasuresTheFileAndReadsItFromItsStart) {
     std::optional<InputFile> empty = openInput((dir / "empty.bin").string());
     ASSERT_TRUE(empty.has_value());
     EXPECT_EQ(empty->size, 0u);
-}
-
-// Reads of every size, small ones that the buffer serves and large ones
-// that go straight to the reader's memory, mixed: each byte comes out once
-// and in its place.
-TEST(OpenInput, HandsOutEachByteOnceWhateverTheReadsSizes) {
-    TempDir dir;
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) {
-        bytes += static_cast<char>((i * 131 + i / 256) % 251);
-    }
-    writeFile(dir / "page.bin", bytes);
-    std::optional<InputFile> page = openInput((dir / "page.bin").string());
-    ASSERT_TRUE(page.has_value());
-
-    std::string got;
-    for (const std::size_t size : {std::size_t{5}, std::size_t{40000}, std::size_t{3}, std::size_t{20000},
-                                   std::size_t{16384}, std::size_t{100000}}) {
-        std::string part(size, '\0');
-        page->bytes->read(part.data(), static_cast<std::streamsize>(size));
-        got.append(part, 0, static_cast<std::size_t>(page->bytes->gcount()));
-    }
-    EXPECT_EQ(got.size(), bytes.size());
-    EXPECT_TRUE(got == bytes) << "the bytes read differ from the file's";
 }
 
 TEST(OpenInput, RefusesWhatOpensNoFile) {

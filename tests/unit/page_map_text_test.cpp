@@ -1,11 +1,23 @@
+#include "pagemap/page_map_text.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "pagemap/page_map_text.h"
+#include "search/search.h"
+#include "support/tile_records.h"
 
 namespace tilesift {
 namespace {
+
+using test::Map16Tile;
+using test::randomTiles;
 
 // What comes from a path may end no element and no attribute of the page.
 TEST(EscapedHtml, WritesEveryCharacterWithAMeaningAsAReference) {
@@ -24,6 +36,41 @@ TEST(EscapedHtml, WritesEveryCharacterWithAMeaningAsAReference) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(escapedHtml(c.text), c.escaped) << c.text;
+    }
+}
+
+// Dumps of random bytes, the same for the same seed.
+Dumps randomDumps(unsigned seed) {
+    std::mt19937 random(seed);
+    Dumps dumps;
+    dumps.videoMemory.resize(VIDEO_MEMORY_BYTES);
+    dumps.colours.resize(COLOUR_BYTES);
+    for (auto& byte : dumps.videoMemory) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (auto& byte : dumps.colours) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    return dumps;
+}
+
+// The page carries the pictures' data, the switch and the script that
+// draws them only when the dumps are given.
+TEST(PageMapText, CarriesPicturesOnlyWithTheDumps) {
+    const std::vector<Map16Tile> records = randomTiles(300, 5, 0.5, 0);
+    const Map16Tiles tiles = test::tilesOf(records, false);
+    const Expected<DuplicateSearch> search = findDuplicates(tiles);
+    ASSERT_TRUE(search);
+    Dumps dumps = randomDumps(3);
+    dumps.backdrop = 0x0A0B0C;
+    std::ostringstream plain;
+    writePageMapText(plain, "a.bin", *search, tiles, {});
+    std::ostringstream withPictures;
+    writePageMapText(withPictures, "a.bin", *search, tiles, {.firstTile = std::nullopt, .dumps = &dumps});
+
+    for (const std::string_view part : {"id=\"pictures\"", "id=\"showpictures\"", "data-backdrop=\"0A0B0C\""}) {
+        EXPECT_EQ(plain.str().find(part), std::string::npos) << part;
+        EXPECT_NE(withPictures.str().find(part), std::string::npos) << part;
     }
 }
 
