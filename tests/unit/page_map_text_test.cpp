@@ -11,33 +11,40 @@
 #include <vector>
 
 #include "search/search.h"
+#include "support/named_cases.h"
 #include "support/tile_records.h"
 
 namespace tilesift {
 namespace {
 
 using test::Map16Tile;
+using test::PrintTo;  // each case below prints as its name
 using test::randomTiles;
 
 // What comes from a path may end no element and no attribute of the page.
-TEST(EscapedHtml, WritesEveryCharacterWithAMeaningAsAReference) {
-    struct Case {
-        const char* text;
-        const char* escaped;
-    };
-    const Case cases[] = {
-        {"page1.bin", "page1.bin"},
-        {"<script>.bin", "&lt;script&gt;.bin"},
-        {"a&amp;b", "a&amp;amp;b"},
-        {"\"it's\"", "&quot;it&#39;s&quot;"},
-        {"</title><b>", "&lt;/title&gt;&lt;b&gt;"},
-        {"J\xC3\xBCrgen \xE3\x83\xA6", "J\xC3\xBCrgen \xE3\x83\xA6"},
-        {"", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(escapedHtml(c.text), c.escaped) << c.text;
-    }
+struct EscapeCase {
+    std::string name;
+    const char* text;
+    const char* escaped;
+};
+
+class EscapedHtml : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapedHtml, WritesEveryCharacterWithAMeaningAsAReference) {
+    const EscapeCase& c = GetParam();
+    EXPECT_EQ(escapedHtml(c.text), c.escaped) << c.text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EscapedHtml,
+                         testing::Values(EscapeCase{"PlainName", "page1.bin", "page1.bin"},
+                                         EscapeCase{"AngleBrackets", "<script>.bin", "&lt;script&gt;.bin"},
+                                         EscapeCase{"AnAmpersand", "a&amp;b", "a&amp;amp;b"},
+                                         EscapeCase{"Quotes", "\"it's\"", "&quot;it&#39;s&quot;"},
+                                         EscapeCase{"EndOfTheTitle", "</title><b>", "&lt;/title&gt;&lt;b&gt;"},
+                                         EscapeCase{"OutsideAscii", "J\xC3\xBCrgen \xE3\x83\xA6",
+                                                    "J\xC3\xBCrgen \xE3\x83\xA6"},
+                                         EscapeCase{"Empty", "", ""}),
+                         testing::PrintToStringParamName());
 
 // Dumps of random bytes, the same for the same seed.
 Dumps randomDumps(unsigned seed) {
