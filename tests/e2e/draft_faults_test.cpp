@@ -110,7 +110,7 @@ TEST(DraftCopiedWhereNoLinkCanBeMade, KeepsTheOwnerPermissionsAndAttributesOfThe
 // the user may make files: the draft takes its place, and it stays 0200.
 // (Where the folder may not be written, the report would be written in
 // place, which needs its bytes kept: it is not created there; see
-// report_write_test's ReportWrite.InPlaceFailureKeepsThePreviousReport.)
+// report_write_test's ReportWriteInPlace.InPlaceFailureKeepsThePreviousReport.)
 TEST(WriteOnlyReport, IsReplacedAndStaysWriteOnly) {
     if (const std::string why = whyNot(); !why.empty()) {
         GTEST_SKIP() << why;

@@ -23,7 +23,16 @@ using test::PrintTo;  // each case below prints as its name
 
 // Without memory for the tiles, or for the search, the run says so and
 // ends; the files are sparse, so that they take no room on the disk.
-TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
+struct MemoryCase {
+    std::string name;
+    const char* what;
+    std::uintmax_t tiles;
+    std::string console;
+};
+
+class NotEnoughMemoryFor : public testing::TestWithParam<MemoryCase> {};
+
+TEST_P(NotEnoughMemoryFor, EndsTheRunWithItsMessage) {
 #ifdef TILESIFT_SANITIZE
     GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
 #endif
@@ -31,27 +40,25 @@ TEST(NotEnoughMemory, EndsTheRunWithItsMessage) {
         GTEST_SKIP() << "no memory limit reaches the program here";
     }
     constexpr rlim_t memory = 192 << 20;
-    const std::string noMemory = "  Error: Not enough memory to process this file.\n";
-    struct Case {
-        const char* name;
-        std::uintmax_t tiles;
-        std::string console;
-    };
-    const Case cases[] = {
-        {"no room for the tiles", 1u << 25, G_NOT_FOUND + noMemory},                     // 320 MiB of tiles
-        {"no room for the search", 1u << 23, G_NOT_FOUND + READ_AND_SEARCH + noMemory},  // 80 MiB of tiles
-    };
-    for (const Case& c : cases) {
-        TempDir folder;
-        writeFile(folder / "big.bin", "");
-        fs::resize_file(folder / "big.bin", 8 * c.tiles);
+    const MemoryCase& c = GetParam();
+    TempDir folder;
+    writeFile(folder / "big.bin", "");
+    fs::resize_file(folder / "big.bin", 8 * c.tiles);
 
-        const ProgramRun run = runTool(folder.path(), "big.bin\n", {.memory = memory});
+    const ProgramRun run = runTool(folder.path(), "big.bin\n", {.memory = memory});
 
-        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.name;
-        EXPECT_EQ(run.status, "exit status 0") << c.name;
-    }
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.what;
+    EXPECT_EQ(run.status, "exit status 0") << c.what;
 }
+
+const std::string NO_MEMORY = "  Error: Not enough memory to process this file.\n";
+
+INSTANTIATE_TEST_SUITE_P(Table, NotEnoughMemoryFor,
+                         testing::Values(MemoryCase{"TheTiles", "no room for the tiles", 1u << 25,
+                                                    G_NOT_FOUND + NO_MEMORY},  // 320 MiB of tiles
+                                         MemoryCase{"TheSearch", "no room for the search", 1u << 23,
+                                                    G_NOT_FOUND + READ_AND_SEARCH + NO_MEMORY}),  // 80 MiB of tiles
+                         testing::PrintToStringParamName());
 
 // Where a control group limits memory, the system ends a process that
 // takes more instead of refusing it the memory: a file far too large for

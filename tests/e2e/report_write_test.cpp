@@ -62,38 +62,44 @@ INSTANTIATE_TEST_SUITE_P(
 // Where the report is written in place, a failed write puts its previous
 // bytes back; a report whose bytes cannot be kept, as one that may not be
 // read, is not written there at all.
-TEST(ReportWrite, InPlaceFailureKeepsThePreviousReport) {
+struct InPlaceCase {
+    std::string name;
+    const char* what;
+    fs::perms reportMode;
+    std::string console;
+};
+
+class ReportWriteInPlace : public testing::TestWithParam<InPlaceCase> {};
+
+TEST_P(ReportWriteInPlace, InPlaceFailureKeepsThePreviousReport) {
     if (toolUnderTest().windows) {
         GTEST_SKIP() << "the Windows program runs under Wine as the test's own user";
     }
-    struct Case {
-        const char* what;
-        fs::perms reportMode;
-        std::string console;
-    };
-    const Case cases[] = {
-        {"writing fails", fs::perms(0666), NOT_WRITTEN},
-        {"the report may not be read", fs::perms(0622), G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED},
-    };
+    const InPlaceCase& c = GetParam();
     const ProgramCopy program(toolUnderTest().command.front());
-    for (const Case& c : cases) {
-        TempDir folder;
-        writeFile(folder / "many.bin", fortyPairs());
-        writeFile(folder / "many.txt", "the previous report");
-        fs::permissions(folder / "many.txt", c.reportMode);
-        fs::permissions(folder.path(), fs::perms(0555));
-        const auto before = folderContents(folder.path());
+    TempDir folder;
+    writeFile(folder / "many.bin", fortyPairs());
+    writeFile(folder / "many.txt", "the previous report");
+    fs::permissions(folder / "many.txt", c.reportMode);
+    fs::permissions(folder.path(), fs::perms(0555));
+    const auto before = folderContents(folder.path());
 
-        const ProgramRun run = runProgram({program.path().string()}, folder.path(), "many.bin\n",
-                                          {.failingWritesBeyond = 1024, .unprivileged = true});
-        fs::permissions(folder.path(), fs::perms(0755));
+    const ProgramRun run = runProgram({program.path().string()}, folder.path(), "many.bin\n",
+                                      {.failingWritesBeyond = 1024, .unprivileged = true});
+    fs::permissions(folder.path(), fs::perms(0755));
 
-        EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.what;
-        EXPECT_EQ(run.status, "exit status 0") << c.what;
-        EXPECT_EQ(folderContents(folder.path()), before) << c.what;
-        EXPECT_EQ(fs::status(folder / "many.txt").permissions(), c.reportMode) << c.what;
-    }
+    EXPECT_EQ(run.console, asWritten(BANNER + PROMPT + c.console + closing())) << c.what;
+    EXPECT_EQ(run.status, "exit status 0") << c.what;
+    EXPECT_EQ(folderContents(folder.path()), before) << c.what;
+    EXPECT_EQ(fs::status(folder / "many.txt").permissions(), c.reportMode) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ReportWriteInPlace,
+                         testing::Values(InPlaceCase{"WritingFails", "writing fails", fs::perms(0666), NOT_WRITTEN},
+                                         InPlaceCase{"TheReportMayNotBeRead", "the report may not be read",
+                                                     fs::perms(0622),
+                                                     G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_CREATED}),
+                         testing::PrintToStringParamName());
 
 // ACL entries of the form the system keeps them in: a header, then entries
 // of a tag, permissions and an id. Here: the owner rw-, the user 4242 r--,
