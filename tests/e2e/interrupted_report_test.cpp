@@ -27,7 +27,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness/program_run.h"
@@ -135,7 +134,7 @@ TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
         FileStreams streams("tiles.bin\n");
         StartedProgram tool({program.path().string()}, folder.path(), streams, limits);
         waitForReportStage(streams);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        letTimePass(std::chrono::microseconds(delay(random)));
         tool.sendSignal(signal);
         const std::string status = tool.wait();
         fs::permissions(folder.path(), fs::perms(0755));
