@@ -7,14 +7,13 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/expected_texts.h"
 #include "harness/terminal.h"
 #include "harness/test_files.h"
 #include "harness/tool_under_test.h"
 #include "harness/wait_until.h"
+#include "support/expected_texts.h"
 
 namespace tilesift::test {
 namespace {
@@ -73,8 +72,7 @@ TEST_F(ConsoleWindow, OpensANameTypedOutsideAsciiAndWaitsForAKey) {
     EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
     EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"), asWritten(twoEqualTilesReport(name)));
 
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";
+    EXPECT_TRUE(holdsThroughout([&] { return tool.running(); }, 300ms, 10ms)) << "the pause did not wait for a key";
     terminal.type("x");
     EXPECT_EQ(terminal.waitForExit(tool, shown, 8s), "exit status 0") << visible(shown);
 }
@@ -98,8 +96,7 @@ TEST_F(ConsoleWindow, ShowsAFileDroppedOntoTheProgramAndWaitsForAKey) {
     EXPECT_NE(visible(shown).find("  File created."), std::string::npos) << visible(shown);
     EXPECT_EQ(readFile(folder / "J\u00fcrgen_\u30e6\u30fc\u30b6\u30fc.txt"), asWritten(twoEqualTilesReport(path)));
 
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(tool.running()) << "the pause did not wait for a key";
+    EXPECT_TRUE(holdsThroughout([&] { return tool.running(); }, 300ms, 10ms)) << "the pause did not wait for a key";
     terminal.type("x");
     EXPECT_EQ(terminal.waitForExit(tool, shown, 8s), "exit status 0") << visible(shown);
 }

@@ -1,9 +1,9 @@
 // The built program's draft where the system takes a way other than the
 // usual one, and what the report keeps then: a draft that cannot be linked
 // to a name is copied into a named one, and a report that may be written
-// but not read is replaced all the same. Each is what a row of
-// end_to_end_test's table cannot say: the report's owner, permissions and
-// extended attributes, and a run as another user.
+// but not read is replaced all the same. Each is what a row of RunCase
+// (run_case.h) cannot say: the report's owner, permissions and extended
+// attributes, and a run as another user.
 //
 // The test runs as root, and the user nobody plays another user. Linux
 // only: the Windows program's draft takes other ways.
@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "harness/program_run.h"
-#include "support/expected_texts.h"
 #include "harness/system_calls.h"
 #include "harness/test_files.h"
 #include "harness/tool_under_test.h"
+#include "support/expected_texts.h"
 
 namespace tilesift::test {
 namespace {
@@ -110,7 +110,7 @@ TEST(DraftCopiedWhereNoLinkCanBeMade, KeepsTheOwnerPermissionsAndAttributesOfThe
 // the user may make files: the draft takes its place, and it stays 0200.
 // (Where the folder may not be written, the report would be written in
 // place, which needs its bytes kept: it is not created there; see
-// end_to_end_test's ReportWrite.InPlaceFailureKeepsThePreviousReport.)
+// report_write_test's ReportWriteInPlace.InPlaceFailureKeepsThePreviousReport.)
 TEST(WriteOnlyReport, IsReplacedAndStaysWriteOnly) {
     if (const std::string why = whyNot(); !why.empty()) {
         GTEST_SKIP() << why;

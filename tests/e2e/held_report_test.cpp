@@ -19,15 +19,14 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
-#include "support/named_cases.h"
 #include "harness/program_run.h"
-#include "support/expected_texts.h"
 #include "harness/test_files.h"
 #include "harness/tool_under_test.h"
 #include "harness/wait_until.h"
+#include "support/expected_texts.h"
+#include "support/named_cases.h"
 
 namespace tilesift::test {
 namespace {
@@ -128,13 +127,15 @@ TEST_P(HeldReport, IsReplacedOnceTheProgramHoldingItLetsGo) {
     FileStreams toolStreams("tiles.bin\n");
     StartedProgram tool(toolUnderTest().command, folder.path(), toolStreams, {.seconds = 60});
     bool released = false;
-    const std::string status = tool.waitFor(60s, [&] {
-        if (!released && toolStreams.console().find(ABOUT_TO_WRITE) != std::string::npos) {
-            writeFile(folder / "tiles.txt.release", "");
-            released = true;
-        }
-        std::this_thread::sleep_for(5ms);
-    });
+    const std::string status = tool.waitFor(
+        60s,
+        [&] {
+            if (!released && toolStreams.console().find(ABOUT_TO_WRITE) != std::string::npos) {
+                writeFile(folder / "tiles.txt.release", "");
+                released = true;
+            }
+        },
+        5ms);
 
     EXPECT_EQ(toolStreams.console(), reportCreated());
     EXPECT_EQ(status, "exit status 0");
@@ -173,12 +174,14 @@ TEST(ReaderLockingTheReport, HoldsNoRunUp) {
     FileStreams toolStreams("tiles.bin\n");
     StartedProgram tool(toolUnderTest().command, folder.path(), toolStreams, {.seconds = 60});
     std::optional<Clock::time_point> announced;
-    const std::string status = tool.waitFor(60s, [&] {
-        if (!announced && toolStreams.console().find(ABOUT_TO_WRITE) != std::string::npos) {
-            announced = Clock::now();
-        }
-        std::this_thread::sleep_for(5ms);
-    });
+    const std::string status = tool.waitFor(
+        60s,
+        [&] {
+            if (!announced && toolStreams.console().find(ABOUT_TO_WRITE) != std::string::npos) {
+                announced = Clock::now();
+            }
+        },
+        5ms);
     const Clock::time_point ended = Clock::now();
     const bool stillHeld = holder->running();
     writeFile(folder / "tiles.txt.release", "");

@@ -27,16 +27,15 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/named_cases.h"
 #include "harness/program_run.h"
-#include "support/expected_texts.h"
 #include "harness/system_calls.h"
 #include "harness/test_files.h"
 #include "harness/tool_under_test.h"
 #include "harness/wait_until.h"
+#include "support/expected_texts.h"
+#include "support/named_cases.h"
 
 namespace tilesift::test {
 namespace {
@@ -135,7 +134,7 @@ TEST_P(InterruptedReport, LeavesThePreviousReportOrTheWholeNewOne) {
         FileStreams streams("tiles.bin\n");
         StartedProgram tool({program.path().string()}, folder.path(), streams, limits);
         waitForReportStage(streams);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        letTimePass(std::chrono::microseconds(delay(random)));
         tool.sendSignal(signal);
         const std::string status = tool.wait();
         fs::permissions(folder.path(), fs::perms(0755));
@@ -271,6 +270,30 @@ struct MomentCase {
     Moment moment;
 };
 
+// A signal to the second run, and the moment it comes.
+struct WritersCase {
+    std::string name;
+    int signal;
+    MomentCase moment;
+};
+
+// Every signal of `signals` at every moment.
+std::vector<WritersCase> signalsAtEveryMoment(const std::vector<SignalCase>& signals) {
+    const MomentCase moments[] = {{"at its start", Moment::atItsStart},
+                                  {"while it reads its tiles", Moment::whileItReads},
+                                  {"while it waits for its turn", Moment::whileItWaits},
+                                  {"while it writes over the first's report", Moment::whileItWrites},
+                                  {"never", Moment::never}};
+    const char* const rowNames[] = {"AtItsStart", "WhileItReads", "WhileItWaits", "WhileItWrites", "Never"};
+    std::vector<WritersCase> cases;
+    for (const SignalCase& signal : signals) {
+        for (std::size_t m = 0; m < std::size(moments); ++m) {
+            cases.push_back({signal.name + rowNames[m], signal.signal, moments[m]});
+        }
+    }
+    return cases;
+}
+
 // The call at which the second run is stopped for `moment`; `wroteFirst`
 // is set where it wrote to the report instead of waiting its turn.
 SystemCallPick secondStopsAt(Moment moment, const std::shared_ptr<bool>& wroteFirst) {
@@ -292,7 +315,7 @@ SystemCallPick secondStopsAt(Moment moment, const std::shared_ptr<bool>& wroteFi
     return {};
 }
 
-class InPlaceWriters : public testing::TestWithParam<SignalCase> {};
+class InPlaceWriters : public testing::TestWithParam<WritersCase> {};
 
 TEST_P(InPlaceWriters, TakeTurnsAndAnInterruptedOneChangesNothing) {
     if (const std::string why = tracingUnavailable(); !why.empty()) {
@@ -303,75 +326,70 @@ TEST_P(InPlaceWriters, TakeTurnsAndAnInterruptedOneChangesNothing) {
     ASSERT_FALSE(references.firstReport.empty());
     ASSERT_NE(references.firstReport, references.secondReport);
     const ProgramCopy program(TILESIFT_PROGRAM);
-    const MomentCase moments[] = {{"at its start", Moment::atItsStart},
-                                  {"while it reads its tiles", Moment::whileItReads},
-                                  {"while it waits for its turn", Moment::whileItWaits},
-                                  {"while it writes over the first's report", Moment::whileItWrites},
-                                  {"never", Moment::never}};
-    for (const MomentCase& moment : moments) {
-        SCOPED_TRACE(std::string("signal ") + moment.name);
-        const bool signalled = moment.moment != Moment::never;
-        std::string firstStatus;
-        std::string secondStatus;
-        FileStreams firstStreams("tiles.bin\n");
-        FileStreams secondStreams("./tiles.bin\n");
-        const InPlaceFolder folder(references);
-        const auto wroteFirst = std::make_shared<bool>(false);
-        {
-            StartedProgram first({program.path().string()}, folder.path(), firstStreams, inPlaceRun(true));
-            ASSERT_TRUE(first.runUntilSystemCall([](const SystemCallExit& call) {
-                return wroteToFileEndingIn(call, "/tiles.txt");
-            })) << "the first run ended before it wrote its report:\n"
-                << firstStreams.console();
-            if (moment.moment == Moment::whileItWrites) {
-                first.letGo();
-                firstStatus = first.wait();
-            }
-            StartedProgram second({program.path().string()}, folder.path(), secondStreams, inPlaceRun(signalled));
-            if (signalled) {
-                ASSERT_TRUE(second.runUntilSystemCall(secondStopsAt(moment.moment, wroteFirst)))
-                    << "the second run ended before the moment:\n"
-                    << secondStreams.console();
-                second.sendSignal(signal);
-                second.letGo();
-            }
+    const MomentCase& moment = GetParam().moment;
+    SCOPED_TRACE(std::string("signal ") + moment.name);
+    const bool signalled = moment.moment != Moment::never;
+    std::string firstStatus;
+    std::string secondStatus;
+    FileStreams firstStreams("tiles.bin\n");
+    FileStreams secondStreams("./tiles.bin\n");
+    const InPlaceFolder folder(references);
+    const auto wroteFirst = std::make_shared<bool>(false);
+    {
+        StartedProgram first({program.path().string()}, folder.path(), firstStreams, inPlaceRun(true));
+        ASSERT_TRUE(first.runUntilSystemCall([](const SystemCallExit& call) {
+            return wroteToFileEndingIn(call, "/tiles.txt");
+        })) << "the first run ended before it wrote its report:\n"
+            << firstStreams.console();
+        if (moment.moment == Moment::whileItWrites) {
             first.letGo();
-            secondStatus = second.wait();
             firstStatus = first.wait();
         }
-
-        EXPECT_FALSE(*wroteFirst) << "the second run wrote over the report while the first was writing it";
-        EXPECT_EQ(firstStatus, "exit status 0");
-        EXPECT_EQ(firstStreams.console(), BANNER + PROMPT + REPORTED + closing());
-        const std::string secondConsole = secondStreams.console();
-        const bool secondInterrupted = secondStatus == "killed by signal " + std::to_string(signal);
-        const bool secondCreated =
-            secondStatus == "exit status 0" && secondConsole == BANNER + PROMPT + REPORTED + closing();
-        const bool secondGaveUp =
-            secondStatus == "exit status 0" &&
-            secondConsole == BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing();
+        StartedProgram second({program.path().string()}, folder.path(), secondStreams, inPlaceRun(signalled));
         if (signalled) {
-            EXPECT_TRUE(secondInterrupted) << "the second run: " << secondStatus << "\n" << secondConsole;
-        } else {
-            // It gives up only where the first takes longer than its
-            // patience, as on a machine far too busy.
-            EXPECT_TRUE(secondCreated || secondGaveUp) << "the second run: " << secondStatus << "\n" << secondConsole;
+            ASSERT_TRUE(second.runUntilSystemCall(secondStopsAt(moment.moment, wroteFirst)))
+                << "the second run ended before the moment:\n"
+                << secondStreams.console();
+            second.sendSignal(signal);
+            second.letGo();
         }
-        const bool atItsReport = secondConsole.find("  Creating output file...") != std::string::npos;
-        EXPECT_EQ(atItsReport, moment.moment != Moment::atItsStart && moment.moment != Moment::whileItReads)
-            << secondConsole;
-
-        EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
-        const std::string left = readFile(folder.report());
-        const std::string& expected = secondCreated ? references.secondReport : references.firstReport;
-        EXPECT_TRUE(left == expected) << "the second run " << (secondInterrupted ? "was" : "was not")
-                                      << " interrupted and " << (secondCreated ? "said" : "did not say")
-                                      << " \"File created.\"; " << describeReport(left, references);
+        first.letGo();
+        secondStatus = second.wait();
+        firstStatus = first.wait();
     }
+
+    EXPECT_FALSE(*wroteFirst) << "the second run wrote over the report while the first was writing it";
+    EXPECT_EQ(firstStatus, "exit status 0");
+    EXPECT_EQ(firstStreams.console(), BANNER + PROMPT + REPORTED + closing());
+    const std::string secondConsole = secondStreams.console();
+    const bool secondInterrupted = secondStatus == "killed by signal " + std::to_string(signal);
+    const bool secondCreated =
+        secondStatus == "exit status 0" && secondConsole == BANNER + PROMPT + REPORTED + closing();
+    const bool secondGaveUp =
+        secondStatus == "exit status 0" &&
+        secondConsole == BANNER + PROMPT + G_NOT_FOUND + READ_AND_SEARCH + REPORT_NOT_WRITTEN + closing();
+    if (signalled) {
+        EXPECT_TRUE(secondInterrupted) << "the second run: " << secondStatus << "\n" << secondConsole;
+    } else {
+        // It gives up only where the first takes longer than its
+        // patience, as on a machine far too busy.
+        EXPECT_TRUE(secondCreated || secondGaveUp) << "the second run: " << secondStatus << "\n" << secondConsole;
+    }
+    const bool atItsReport = secondConsole.find("  Creating output file...") != std::string::npos;
+    EXPECT_EQ(atItsReport, moment.moment != Moment::atItsStart && moment.moment != Moment::whileItReads)
+        << secondConsole;
+
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"tiles.bin", "tiles.txt"}));
+    const std::string left = readFile(folder.report());
+    const std::string& expected = secondCreated ? references.secondReport : references.firstReport;
+    EXPECT_TRUE(left == expected) << "the second run " << (secondInterrupted ? "was" : "was not") << " interrupted and "
+                                  << (secondCreated ? "said" : "did not say") << " \"File created.\"; "
+                                  << describeReport(left, references);
 }
 
 INSTANTIATE_TEST_SUITE_P(Large, InPlaceWriters,
-                         testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM}),
+                         testing::ValuesIn(signalsAtEveryMoment({SignalCase{"Interrupt", SIGINT},
+                                                                 SignalCase{"Terminate", SIGTERM}})),
                          testing::PrintToStringParamName());
 
 // A first run held up while it writes, for longer than a second run waits

@@ -27,17 +27,16 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "support/named_cases.h"
 #include "harness/program_run.h"
 #include "harness/run_environment.h"
-#include "support/expected_texts.h"
 #include "harness/system_calls.h"
 #include "harness/test_files.h"
 #include "harness/tool_under_test.h"
+#include "support/expected_texts.h"
+#include "support/named_cases.h"
 
 namespace tilesift::test {
 namespace {
@@ -308,14 +307,16 @@ TEST(InPlaceRunWaitingForItsTurn, GivesUpRatherThanWaitAgainOnAFileRenamedIn) {
     StartedProgram tool({program.path().string()}, folder.path(), streams, {.seconds = 120, .unprivileged = true});
     const Stopwatch stopwatch;
     Clock::time_point lastRename = Clock::now();
-    const std::string status = tool.waitFor(60s, [&] {
-        if (Clock::now() - lastRename >= 3s) {
-            HeldFile next = nextFile();
-            lock = std::move(next);  // the previous file let go only once the next has the name
-            lastRename = Clock::now();
-        }
-        std::this_thread::sleep_for(10ms);
-    });
+    const std::string status = tool.waitFor(
+        60s,
+        [&] {
+            if (Clock::now() - lastRename >= 3s) {
+                HeldFile next = nextFile();
+                lock = std::move(next);  // the previous file let go only once the next has the name
+                lastRename = Clock::now();
+            }
+        },
+        10ms);
     const Clock::duration took = stopwatch.elapsed();
 
     EXPECT_EQ(status, "exit status 0");

@@ -9,13 +9,12 @@
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
-#include "support/named_cases.h"
-#include "support/expected_texts.h"
 #include "harness/terminal.h"
 #include "harness/test_files.h"
 #include "harness/wait_until.h"
+#include "support/expected_texts.h"
+#include "support/named_cases.h"
 
 namespace tilesift::test {
 namespace {
@@ -66,8 +65,7 @@ TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
 
     // Neither the Enter that ended the path line nor a key typed ahead ends
     // the pause; a tool that took either would be gone well within this.
-    std::this_thread::sleep_for(500ms);
-    EXPECT_TRUE(tool.running()) << shown;
+    EXPECT_TRUE(holdsThroughout([&] { return tool.running(); }, 500ms, 10ms)) << shown;
 
     terminal.type(GetParam().key);
     EXPECT_EQ(terminal.waitForExit(tool, shown, 2s), "exit status 0") << shown;
@@ -190,7 +188,7 @@ TEST_P(IgnoredSignalDuringPause, LeavesThePauseWaitingForAKey) {
 
     kill(job, GetParam().signal);
     // A tool that took the signal would be gone or stopped well within this.
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(holdsThroughout([&] { return tool.running() && processState(job) != 'T'; }, 500ms, 10ms));
     EXPECT_TRUE(tool.running());
     EXPECT_NE(processState(job), 'T');
     EXPECT_EQ(terminal.settings(), pauseSettings);

@@ -385,8 +385,10 @@ std::string StartedProgram::wait() {
     return ending();
 }
 
-std::string StartedProgram::waitFor(Clock::duration limit, const std::function<void()>& meanwhile) {
-    // With something to do meanwhile, that is the pause between looks.
+std::string StartedProgram::waitFor(Clock::duration limit, const std::function<void()>& meanwhile,
+                                    Clock::duration pause) {
+    // With something to do meanwhile, that and `pause` are the pause between
+    // looks.
     const auto ended = [&] {
         if (!running()) {
             return true;
@@ -396,8 +398,7 @@ std::string StartedProgram::waitFor(Clock::duration limit, const std::function<v
         }
         return false;
     };
-    return waitUntil(ended, limit, meanwhile ? Clock::duration::zero() : Clock::duration(20ms)) ? ending()
-                                                                                                : "still running";
+    return waitUntil(ended, limit, meanwhile ? pause : Clock::duration(20ms)) ? ending() : "still running";
 }
 
 std::chrono::microseconds StartedProgram::processorTime() const {

@@ -190,8 +190,10 @@ public:
     std::string wait();
 
     // Waits up to `limit`, calling `meanwhile` between looks (which must
-    // not hold up for long); how it ended, or "still running".
-    std::string waitFor(Clock::duration limit, const std::function<void()>& meanwhile);
+    // not hold up for long), with a pause of `pause` after each call; how it
+    // ended, or "still running". Without `meanwhile` it looks every 20 ms.
+    std::string waitFor(Clock::duration limit, const std::function<void()>& meanwhile,
+                        Clock::duration pause = Clock::duration::zero());
 
     // The processor time it took, in its own code and in the system's for
     // it, once it has ended (as wait or waitFor found); zero before.

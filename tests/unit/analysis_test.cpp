@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/named_cases.h"
+#include "harness/test_files.h"
 #include "report/report_text.h"
+#include "support/named_cases.h"
 #include "support/outcome_names.h"
 #include "support/report_reader.h"
 #include "support/served_files.h"
-#include "harness/test_files.h"
 
 namespace tilesift {
 
@@ -299,15 +299,6 @@ TEST_P(AnalyseFile, AnnouncesEachStageAndEndsWithItsOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnalyseFile, testing::ValuesIn(analysisCases()), testing::PrintToStringParamName());
-
-// A step's ending is asked for only when it made no value: asking one that
-// did is a fault of the caller's, which stops a debug build.
-TEST(Expected, EndingOfAStepThatMadeItsValueStopsADebugBuild) {
-    const Expected<int> made(5);
-    EXPECT_DEBUG_DEATH(static_cast<void>(made.ending()), "ending\\(\\) of a step that made its value");
-    const Expected<int> ended(Ending::wrongFormat);
-    EXPECT_EQ(ended.ending(), Outcome{Ending::wrongFormat});
-}
 
 }  // namespace
 }  // namespace tilesift

@@ -11,37 +11,41 @@ namespace {
 
 using test::PrintTo;
 
-TEST(IsValidUtf8, AcceptsWellFormedTextOnly) {
-    struct Case {
-        std::string text;
-        bool valid;
-    };
-    const Case cases[] = {
-        {"", true},
-        {"C:\\work\\page1.bin", true},
-        {"J\xC3\xBCrgen", true},                 // ü
-        {"\xE3\x83\xA6\xE3\x83\xBC", true},      // ユー
-        {"\xF0\x9F\x98\x80", true},              // U+1F600
-        {"\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},  // U+FFFF, U+10FFFF
-        {"J\xFCrgen", false},                    // ü in a single-byte code page
-        {"J\x81rgen", false},                    // ü in the DOS code page
-        {"\x83\x86\x81[\x83U\x81[", false},      // ユーザー in Shift JIS
-        {"\xC3", false},                         // cut short at the end
-        {"\xC3(", false},                        // continuation missing
-        {"\xBC", false},                         // stray continuation
-        {"\xC0\xAF", false},                     // overlong '/'
-        {"\xE0\x80\xAF", false},                 // overlong '/'
-        {"\xED\xA0\x80", false},                 // surrogate U+D800
-        {"\xF4\x90\x80\x80", false},             // beyond U+10FFFF
-        {"\xF8\x88\x80\x80\x80", false},         // five-byte form
-        {"\xC1\xBF", false},                     // overlong U+007F
-        {"\xF5\x80\x80\x80", false},             // beyond U+10FFFF
-        {"\xFF", false},                         // no lead byte
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(isValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
-    }
+struct ValidityCase {
+    std::string name;
+    std::string text;
+    bool valid;
+};
+
+class IsValidUtf8 : public testing::TestWithParam<ValidityCase> {};
+
+TEST_P(IsValidUtf8, AcceptsWellFormedTextOnly) {
+    const ValidityCase& c = GetParam();
+    EXPECT_EQ(isValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IsValidUtf8,
+    testing::Values(ValidityCase{"Empty", "", true}, ValidityCase{"Path", "C:\\work\\page1.bin", true},
+                    ValidityCase{"TwoBytes", "J\xC3\xBCrgen", true},                 // ü
+                    ValidityCase{"ThreeBytes", "\xE3\x83\xA6\xE3\x83\xBC", true},    // ユー
+                    ValidityCase{"FourBytes", "\xF0\x9F\x98\x80", true},             // U+1F600
+                    ValidityCase{"Highest", "\xEF\xBF\xBF\xF4\x8F\xBF\xBF", true},   // U+FFFF, U+10FFFF
+                    ValidityCase{"SingleByteCodePage", "J\xFCrgen", false},          // ü in a single-byte code page
+                    ValidityCase{"DosCodePage", "J\x81rgen", false},                 // ü in the DOS code page
+                    ValidityCase{"ShiftJis", "\x83\x86\x81[\x83U\x81[", false},      // ユーザー in Shift JIS
+                    ValidityCase{"CutShortAtTheEnd", "\xC3", false},                 // cut short at the end
+                    ValidityCase{"ContinuationMissing", "\xC3(", false},             // continuation missing
+                    ValidityCase{"StrayContinuation", "\xBC", false},                // stray continuation
+                    ValidityCase{"OverlongTwoBytes", "\xC0\xAF", false},             // overlong '/'
+                    ValidityCase{"OverlongThreeBytes", "\xE0\x80\xAF", false},       // overlong '/'
+                    ValidityCase{"Surrogate", "\xED\xA0\x80", false},                // surrogate U+D800
+                    ValidityCase{"BeyondLastCodePoint", "\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+                    ValidityCase{"FiveByteForm", "\xF8\x88\x80\x80\x80", false},     // five-byte form
+                    ValidityCase{"OverlongLeadC1", "\xC1\xBF", false},               // overlong U+007F
+                    ValidityCase{"LeadF5", "\xF5\x80\x80\x80", false},               // beyond U+10FFFF
+                    ValidityCase{"LeadFF", "\xFF", false}),                          // no lead byte
+    testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // The sequence at the start of a text, which both consoles go by.

@@ -73,17 +73,29 @@ TEST(DraftName, HasTheFormOfItsFilesDraftsWithDigitsFromTheRandomBits) {
 
 // A file whose name is too long for the form gets drafts that are no
 // draft of any file's, and never take an input's name.
-TEST(DraftName, OfANameTooLongIsNoFilesDraft) {
-    for (const std::string& fileName : {N229, ITS_REPORT, std::string(255, 'x')}) {
-        const NativeName name = draftName(fileName, 0x0123456789abcdefULL);
-        EXPECT_EQ(name, ".tilesift-fedcba9876543210.tmp") << fileName.size();
-        EXPECT_LE(name.size(), MAX_NAME_LENGTH);
-        for (const std::string& other : {fileName, N228, std::string("tilesift-fedcba9876543210"), ITS_REPORT}) {
-            EXPECT_FALSE(isDraftNameOf(name, other)) << other;
-        }
-        EXPECT_NE(name, DRAFT_LIKE_INPUT);
+struct LongNameCase {
+    std::string name;
+    std::string fileName;
+};
+
+class DraftNameOfALongName : public testing::TestWithParam<LongNameCase> {};
+
+TEST_P(DraftNameOfALongName, OfANameTooLongIsNoFilesDraft) {
+    const std::string& fileName = GetParam().fileName;
+    const NativeName name = draftName(fileName, 0x0123456789abcdefULL);
+    EXPECT_EQ(name, ".tilesift-fedcba9876543210.tmp") << fileName.size();
+    EXPECT_LE(name.size(), MAX_NAME_LENGTH);
+    for (const std::string& other : {fileName, N228, std::string("tilesift-fedcba9876543210"), ITS_REPORT}) {
+        EXPECT_FALSE(isDraftNameOf(name, other)) << other;
     }
+    EXPECT_NE(name, DRAFT_LIKE_INPUT);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, DraftNameOfALongName,
+                         testing::Values(LongNameCase{"OneCharacterTooLong", N229},
+                                         LongNameCase{"AnInputsReportNamedLikeADraft", ITS_REPORT},
+                                         LongNameCase{"LongestFileName", std::string(255, 'x')}),
+                         testing::PrintToStringParamName());
 
 // ---------------------------------------------------------------------------
 // Links.
@@ -473,26 +485,37 @@ TEST(MayNameDrafts, OnlyWhereNamesCanBeTakenAwayAgain) {
 
 // The pauses of a wait, each taken whole: from 10 ms, doubling, never longer
 // than a tenth of the patience, and together exactly the patience.
-TEST(NextPause, DoublesFromTenMillisecondsUntilTheDeadline) {
-    for (const std::chrono::milliseconds patience : {HELD_PATIENCE, TURN_PATIENCE}) {
-        Wait wait = waitOf(patience);
-        std::vector<std::chrono::milliseconds> pauses;
-        std::chrono::steady_clock::time_point now{1h};
-        while (const std::optional<std::chrono::milliseconds> next = nextPause(wait, now)) {
-            ASSERT_LT(pauses.size(), 1000u);
-            pauses.push_back(*next);
-            now += *next;
-        }
-        EXPECT_EQ(now, std::chrono::steady_clock::time_point{1h} + patience);
-        ASSERT_GE(pauses.size(), 4u);
-        EXPECT_EQ(pauses[0], 10ms);
-        EXPECT_EQ(pauses[1], 20ms);
-        EXPECT_EQ(pauses[2], 40ms);
-        for (const std::chrono::milliseconds each : pauses) {
-            EXPECT_LE(each, patience / 10);
-        }
+struct PatienceCase {
+    std::string name;
+    std::chrono::milliseconds patience;
+};
+
+class NextPauseOfAWait : public testing::TestWithParam<PatienceCase> {};
+
+TEST_P(NextPauseOfAWait, DoublesFromTenMillisecondsUntilTheDeadline) {
+    const std::chrono::milliseconds patience = GetParam().patience;
+    Wait wait = waitOf(patience);
+    std::vector<std::chrono::milliseconds> pauses;
+    std::chrono::steady_clock::time_point now{1h};
+    while (const std::optional<std::chrono::milliseconds> next = nextPause(wait, now)) {
+        ASSERT_LT(pauses.size(), 1000u);
+        pauses.push_back(*next);
+        now += *next;
+    }
+    EXPECT_EQ(now, std::chrono::steady_clock::time_point{1h} + patience);
+    ASSERT_GE(pauses.size(), 4u);
+    EXPECT_EQ(pauses[0], 10ms);
+    EXPECT_EQ(pauses[1], 20ms);
+    EXPECT_EQ(pauses[2], 40ms);
+    for (const std::chrono::milliseconds each : pauses) {
+        EXPECT_LE(each, patience / 10);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, NextPauseOfAWait,
+                         testing::Values(PatienceCase{"ForAHeldOutput", HELD_PATIENCE},
+                                         PatienceCase{"ForItsTurn", TURN_PATIENCE}),
+                         testing::PrintToStringParamName());
 
 // A wait's deadline is fixed by its first pause: time spent elsewhere (a
 // run held up, the file under the name changing, the same wait taken up
@@ -511,24 +534,44 @@ TEST(NextPause, KeepsTheDeadlineOfTheFirstPause) {
     EXPECT_EQ(nextPause(stopped, start + 3s), std::nullopt);  // held up beyond the patience meanwhile
 }
 
-TEST(WindowsErrors, HeldIsASharingOrLockViolationAndOnReplacingAccessDeniedToo) {
-    constexpr std::uint32_t ACCESS_DENIED = 5, SHARING_VIOLATION = 32, LOCK_VIOLATION = 33, NOT_SUPPORTED = 50,
-                            INVALID_PARAMETER = 87, UNABLE_TO_REMOVE_REPLACED = 1175, FILE_NOT_FOUND = 2,
-                            INVALID_FUNCTION = 1;
-    EXPECT_TRUE(isHeldOnOpening(SHARING_VIOLATION));
-    EXPECT_TRUE(isHeldOnOpening(LOCK_VIOLATION));
-    EXPECT_FALSE(isHeldOnOpening(ACCESS_DENIED));  // a report that may not be written is not waited for
-    EXPECT_FALSE(isHeldOnOpening(FILE_NOT_FOUND));
-    for (const std::uint32_t held : {SHARING_VIOLATION, LOCK_VIOLATION, ACCESS_DENIED, UNABLE_TO_REMOVE_REPLACED}) {
-        EXPECT_TRUE(isHeldOnReplacing(held)) << held;
-    }
-    EXPECT_FALSE(isHeldOnReplacing(FILE_NOT_FOUND));
-    EXPECT_FALSE(isHeldOnReplacing(INVALID_PARAMETER));
-    for (const std::uint32_t unknown : {INVALID_PARAMETER, NOT_SUPPORTED, INVALID_FUNCTION}) {
-        EXPECT_TRUE(isUnsupportedError(unknown)) << unknown;
-    }
-    EXPECT_FALSE(isUnsupportedError(ACCESS_DENIED));
+constexpr std::uint32_t ACCESS_DENIED = 5, SHARING_VIOLATION = 32, LOCK_VIOLATION = 33, NOT_SUPPORTED = 50,
+                        INVALID_PARAMETER = 87, UNABLE_TO_REMOVE_REPLACED = 1175, FILE_NOT_FOUND = 2,
+                        INVALID_FUNCTION = 1;
+
+// What a Windows error from opening a file, or from putting one in the
+// place of another, means: each row one error and one question.
+struct WindowsErrorCase {
+    std::string name;
+    bool (*means)(std::uint32_t windowsError);
+    std::uint32_t error;
+    bool expected;
+};
+
+class WindowsErrors : public testing::TestWithParam<WindowsErrorCase> {};
+
+TEST_P(WindowsErrors, HeldIsASharingOrLockViolationAndOnReplacingAccessDeniedToo) {
+    EXPECT_EQ(GetParam().means(GetParam().error), GetParam().expected) << GetParam().error;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsErrors,
+    testing::Values(WindowsErrorCase{"SharingViolationOnOpening", isHeldOnOpening, SHARING_VIOLATION, true},
+                    WindowsErrorCase{"LockViolationOnOpening", isHeldOnOpening, LOCK_VIOLATION, true},
+                    // A report that may not be written is not waited for.
+                    WindowsErrorCase{"AccessDeniedOnOpening", isHeldOnOpening, ACCESS_DENIED, false},
+                    WindowsErrorCase{"FileNotFoundOnOpening", isHeldOnOpening, FILE_NOT_FOUND, false},
+                    WindowsErrorCase{"SharingViolationOnReplacing", isHeldOnReplacing, SHARING_VIOLATION, true},
+                    WindowsErrorCase{"LockViolationOnReplacing", isHeldOnReplacing, LOCK_VIOLATION, true},
+                    WindowsErrorCase{"AccessDeniedOnReplacing", isHeldOnReplacing, ACCESS_DENIED, true},
+                    WindowsErrorCase{"UnableToRemoveReplacedOnReplacing", isHeldOnReplacing, UNABLE_TO_REMOVE_REPLACED,
+                                     true},
+                    WindowsErrorCase{"FileNotFoundOnReplacing", isHeldOnReplacing, FILE_NOT_FOUND, false},
+                    WindowsErrorCase{"InvalidParameterOnReplacing", isHeldOnReplacing, INVALID_PARAMETER, false},
+                    WindowsErrorCase{"InvalidParameterIsUnsupported", isUnsupportedError, INVALID_PARAMETER, true},
+                    WindowsErrorCase{"NotSupportedIsUnsupported", isUnsupportedError, NOT_SUPPORTED, true},
+                    WindowsErrorCase{"InvalidFunctionIsUnsupported", isUnsupportedError, INVALID_FUNCTION, true},
+                    WindowsErrorCase{"AccessDeniedIsSupported", isUnsupportedError, ACCESS_DENIED, false}),
+    testing::PrintToStringParamName());
 
 // What a failed open says, from the error the system gave.
 struct OpenFailure {

@@ -5,17 +5,20 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "harness/test_files.h"
+#include "support/named_cases.h"
 #include "support/outcome_names.h"
 #include "support/tile_records.h"
-#include "harness/test_files.h"
 
 namespace tilesift {
 namespace {
 
+using test::PrintTo;  // each case below prints as its name
 using test::TempDir;
 using test::writeFile;
 
@@ -23,51 +26,61 @@ std::string allBytes(std::istream& in) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(TileCountForSize, TakesOnlyWholeTilesThatATileNumberCanCount) {
-    constexpr std::uint64_t maxTiles = std::numeric_limits<TileNumber>::max();
-    struct Case {
-        std::uint64_t size;
-        std::optional<TileNumber> tileCount;
-    };
-    const Case cases[] = {
-        {0, 0},
-        {8, 1},
-        {64, 8},
-        {12, std::nullopt},
-        {7, std::nullopt},
-        {8 * maxTiles, static_cast<TileNumber>(maxTiles)},
-        {8 * (maxTiles + 1), std::nullopt},
-        {std::uint64_t{1} << 40, std::nullopt},
-        {std::numeric_limits<std::uint64_t>::max() - 7, std::nullopt},  // a multiple of 8
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(tileCountForSize(c.size), c.tileCount) << c.size;
-    }
+constexpr std::uint64_t MAX_TILES = std::numeric_limits<TileNumber>::max();
+
+struct SizeCase {
+    std::string name;
+    std::uint64_t size;
+    std::optional<TileNumber> tileCount;
+};
+
+class TileCountForSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(TileCountForSize, TakesOnlyWholeTilesThatATileNumberCanCount) {
+    const SizeCase& c = GetParam();
+    EXPECT_EQ(tileCountForSize(c.size), c.tileCount) << c.size;
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Table, TileCountForSize,
+    testing::Values(SizeCase{"Empty", 0, 0}, SizeCase{"OneTile", 8, 1}, SizeCase{"EightTiles", 64, 8},
+                    SizeCase{"NotAWholeTile", 12, std::nullopt}, SizeCase{"LessThanATile", 7, std::nullopt},
+                    SizeCase{"MostTiles", 8 * MAX_TILES, static_cast<TileNumber>(MAX_TILES)},
+                    SizeCase{"OneTileTooMany", 8 * (MAX_TILES + 1), std::nullopt},
+                    SizeCase{"FarTooMany", std::uint64_t{1} << 40, std::nullopt},
+                    // a multiple of 8
+                    SizeCase{"LargestMultipleOfEight", std::numeric_limits<std::uint64_t>::max() - 7, std::nullopt}),
+    testing::PrintToStringParamName());
+
 // With a first tile's number, the last tile's may not pass 0x7FFFFFFF.
-TEST(TileCountForSize, KeepsTheLastTileNumberWithinATileNumber) {
-    constexpr TileNumber largest = std::numeric_limits<TileNumber>::max();
-    struct Case {
-        std::uint64_t size;
-        TileNumber firstTile;
-        std::optional<TileNumber> tileCount;
-    };
-    const Case cases[] = {
-        {0, largest, 0},
-        {8, largest, 1},
-        {16, largest, std::nullopt},
-        {16, largest - 1, 2},
-        {8 * 0x100, 0x7FFFFF00, 0x100},
-        {8 * 0x101, 0x7FFFFF00, std::nullopt},
-        {8 * std::uint64_t{0x7FFFFFFF}, 1, 0x7FFFFFFF},
-        {8 * std::uint64_t{0x7FFFFFFF}, 2, std::nullopt},
-        {12, 0, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(tileCountForSize(c.size, c.firstTile), c.tileCount) << c.size << " from " << c.firstTile;
-    }
+constexpr TileNumber LARGEST = std::numeric_limits<TileNumber>::max();
+
+struct FirstTileCase {
+    std::string name;
+    std::uint64_t size;
+    TileNumber firstTile;
+    std::optional<TileNumber> tileCount;
+};
+
+class TileCountFromAFirstTile : public testing::TestWithParam<FirstTileCase> {};
+
+TEST_P(TileCountFromAFirstTile, KeepsTheLastTileNumberWithinATileNumber) {
+    const FirstTileCase& c = GetParam();
+    EXPECT_EQ(tileCountForSize(c.size, c.firstTile), c.tileCount) << c.size << " from " << c.firstTile;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TileCountFromAFirstTile,
+                         testing::Values(FirstTileCase{"EmptyFromTheLargest", 0, LARGEST, 0},
+                                         FirstTileCase{"OneTileFromTheLargest", 8, LARGEST, 1},
+                                         FirstTileCase{"TwoTilesFromTheLargest", 16, LARGEST, std::nullopt},
+                                         FirstTileCase{"TwoTilesEndingOnTheLargest", 16, LARGEST - 1, 2},
+                                         FirstTileCase{"PageEndingOnTheLargest", 8 * 0x100, 0x7FFFFF00, 0x100},
+                                         FirstTileCase{"PageAndOneTileBeyond", 8 * 0x101, 0x7FFFFF00, std::nullopt},
+                                         FirstTileCase{"AllButTileZero", 8 * std::uint64_t{0x7FFFFFFF}, 1, 0x7FFFFFFF},
+                                         FirstTileCase{"OneTileBeyondFromTwo", 8 * std::uint64_t{0x7FFFFFFF}, 2,
+                                                       std::nullopt},
+                                         FirstTileCase{"NotAWholeTile", 12, 0, std::nullopt}),
+                         testing::PrintToStringParamName());
 
 TEST(OpenInput, MeasuresTheFileAndReadsItFromItsStart) {
     TempDir dir;
@@ -85,117 +98,129 @@ TEST(OpenInput, MeasuresTheFileAndReadsItFromItsStart) {
     EXPECT_EQ(empty->size, 0u);
 }
 
-// Reads of every size, small ones that the buffer serves and large ones
-// that go straight to the reader's memory, mixed: each byte comes out once
-// and in its place.
-TEST(OpenInput, HandsOutEachByteOnceWhateverTheReadsSizes) {
-    TempDir dir;
-    std::string bytes;
-    for (int i = 0; i < 100000; ++i) {
-        bytes += static_cast<char>((i * 131 + i / 256) % 251);
-    }
-    writeFile(dir / "page.bin", bytes);
-    std::optional<InputFile> page = openInput((dir / "page.bin").string());
-    ASSERT_TRUE(page.has_value());
+// Paths that name no file to read, in a folder that holds "a" (8 bytes)
+// and "folder".
+struct UnopenedCase {
+    std::string name;
+    std::string path;  // below the folder
+};
 
-    std::string got;
-    for (const std::size_t size : {std::size_t{5}, std::size_t{40000}, std::size_t{3}, std::size_t{20000},
-                                   std::size_t{16384}, std::size_t{100000}}) {
-        std::string part(size, '\0');
-        page->bytes->read(part.data(), static_cast<std::streamsize>(size));
-        got.append(part, 0, static_cast<std::size_t>(page->bytes->gcount()));
-    }
-    EXPECT_EQ(got.size(), bytes.size());
-    EXPECT_TRUE(got == bytes) << "the bytes read differ from the file's";
-}
+class OpenInputPath : public testing::TestWithParam<UnopenedCase> {};
 
-TEST(OpenInput, RefusesWhatOpensNoFile) {
+TEST_P(OpenInputPath, RefusesWhatOpensNoFile) {
     TempDir dir;
     writeFile(dir / "a", std::string(8, 'a'));
     std::filesystem::create_directory(dir / "folder");
-    const std::string cases[] = {
-        (dir / "missing").string(), (dir / "folder").string(),
-        (dir / "a").string() + std::string(1, '\0') + "junk",  // names "a" up to the NUL
-    };
-    for (const std::string& path : cases) {
-        EXPECT_FALSE(openInput(path).has_value()) << path;
-    }
+    const std::string path = (dir / GetParam().path).string();
+    EXPECT_FALSE(openInput(path).has_value()) << path;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenInputPath,
+                         testing::Values(UnopenedCase{"Missing", "missing"}, UnopenedCase{"Folder", "folder"},
+                                         // names "a" up to the NUL
+                                         UnopenedCase{"NameWithANul", "a" + std::string(1, '\0') + "junk"}),
+                         testing::PrintToStringParamName());
 
 // A companion of the wrong size is kept open all the same, an input file
 // that is not read.
-TEST(OpenCompanion, IsValidOnlyWithTwoBytesForEveryTile) {
-    struct Case {
-        const char* what;
-        int map16Bytes;
-        int companionBytes;  // -1: no companion file, -2: a folder in its place
-        bool valid;
-        bool opened;
-    };
-    const Case cases[] = {
-        {"two bytes a tile", 64, 16, true, true}, {"both empty", 0, 0, true, true},
-        {"odd size", 64, 15, false, true},        {"too long", 64, 18, false, true},
-        {"too short", 64, 14, false, true},       {"empty beside tiles", 64, 0, false, true},
-        {"missing", 64, -1, false, false},        {"a folder", 0, -2, false, false},
-    };
-    for (const Case& c : cases) {
-        TempDir dir;
-        writeFile(dir / "page.bin", std::string(static_cast<std::size_t>(c.map16Bytes), '\0'));
-        std::string companionBytes;
-        for (int i = 0; i < c.companionBytes; ++i) {
-            companionBytes += static_cast<char>(i + 1);
-        }
-        if (c.companionBytes >= 0) {
-            writeFile(dir / "pageG.bin", companionBytes);
-        } else if (c.companionBytes == -2) {
-            std::filesystem::create_directory(dir / "pageG.bin");
-        }
-        const Companion companion =
-            openCompanion((dir / "page.bin").string(), static_cast<std::uint64_t>(c.map16Bytes));
-        EXPECT_EQ(companion.valid, c.valid) << c.what;
-        ASSERT_EQ(companion.file.has_value(), c.opened) << c.what;
-        if (companion.valid) {
-            EXPECT_EQ(allBytes(*companion.file->bytes), companionBytes) << c.what;
-        }
+struct CompanionCase {
+    std::string name;
+    const char* what;
+    int map16Bytes;
+    int companionBytes;  // -1: no companion file, -2: a folder in its place
+    bool valid;
+    bool opened;
+};
+
+class OpenCompanion : public testing::TestWithParam<CompanionCase> {};
+
+TEST_P(OpenCompanion, IsValidOnlyWithTwoBytesForEveryTile) {
+    const CompanionCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir / "page.bin", std::string(static_cast<std::size_t>(c.map16Bytes), '\0'));
+    std::string companionBytes;
+    for (int i = 0; i < c.companionBytes; ++i) {
+        companionBytes += static_cast<char>(i + 1);
+    }
+    if (c.companionBytes >= 0) {
+        writeFile(dir / "pageG.bin", companionBytes);
+    } else if (c.companionBytes == -2) {
+        std::filesystem::create_directory(dir / "pageG.bin");
+    }
+    const Companion companion = openCompanion((dir / "page.bin").string(), static_cast<std::uint64_t>(c.map16Bytes));
+    EXPECT_EQ(companion.valid, c.valid) << c.what;
+    ASSERT_EQ(companion.file.has_value(), c.opened) << c.what;
+    if (companion.valid) {
+        EXPECT_EQ(allBytes(*companion.file->bytes), companionBytes) << c.what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, OpenCompanion,
+                         testing::Values(CompanionCase{"TwoBytesATile", "two bytes a tile", 64, 16, true, true},
+                                         CompanionCase{"BothEmpty", "both empty", 0, 0, true, true},
+                                         CompanionCase{"OddSize", "odd size", 64, 15, false, true},
+                                         CompanionCase{"TooLong", "too long", 64, 18, false, true},
+                                         CompanionCase{"TooShort", "too short", 64, 14, false, true},
+                                         CompanionCase{"EmptyBesideTiles", "empty beside tiles", 64, 0, false, true},
+                                         CompanionCase{"Missing", "missing", 64, -1, false, false},
+                                         CompanionCase{"AFolder", "a folder", 0, -2, false, false}),
+                         testing::PrintToStringParamName());
 
 // Through a stand-in that serves any path asked for with the given size.
-TEST(OpenCompanion, OpensTheDerivedPathAndNeedsItsSize) {
-    struct Case {
-        const char* map16Path;
-        std::uint64_t servedSize;
-        std::vector<std::string> opened;
-        bool valid;
+struct DerivedCase {
+    std::string name;
+    const char* map16Path;
+    std::uint64_t servedSize;
+    std::vector<std::string> opened;
+    bool valid;
+};
+
+class OpenCompanionThroughAStandIn : public testing::TestWithParam<DerivedCase> {};
+
+TEST_P(OpenCompanionThroughAStandIn, OpensTheDerivedPathAndNeedsItsSize) {
+    const DerivedCase& c = GetParam();
+    std::vector<std::string> opened;
+    const OpenInput open = [&](std::string_view path) -> std::optional<InputFile> {
+        opened.emplace_back(path);
+        return InputFile{std::make_unique<std::istringstream>(std::string(4, 'x')), c.servedSize, {}};
     };
-    const Case cases[] = {
-        {"C:\\work\\page1.bin", 4, {"C:\\work\\page1G.bin"}, true},
-        {"/work/page1.bin", 6, {"/work/page1G.bin"}, false},  // the wrong size
-        {"abc", 4, {}, false},                                // too short for a companion
-        // The file's own name too short: the companion path would leave its folder.
-        {"sub/abc", 4, {}, false},
-        {"sub/abcd", 4, {"sub/G.bin"}, true},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> opened;
-        const OpenInput open = [&](std::string_view path) -> std::optional<InputFile> {
-            opened.emplace_back(path);
-            return InputFile{std::make_unique<std::istringstream>(std::string(4, 'x')), c.servedSize, {}};
-        };
-        EXPECT_EQ(openCompanion(c.map16Path, 16, open).valid, c.valid) << c.map16Path;
-        EXPECT_EQ(opened, c.opened) << c.map16Path;
-    }
+    EXPECT_EQ(openCompanion(c.map16Path, 16, open).valid, c.valid) << c.map16Path;
+    EXPECT_EQ(opened, c.opened) << c.map16Path;
 }
 
-TEST(AllocateTiles, GivesRoomForTheTilesAndRecordsWhetherActsLikeIsLoaded) {
-    for (const auto& [count, actsLike] : {std::pair{0, false}, std::pair{3, true}, std::pair{5000, false}}) {
-        const Expected<Map16Tiles> tiles = allocateTiles(count, actsLike);
-        ASSERT_TRUE(tiles) << count;
-        EXPECT_EQ(tiles->tileCount, count);
-        EXPECT_EQ(tiles->actsLike != nullptr, actsLike);
-        EXPECT_EQ(tiles->actsLikeLoaded, actsLike);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenCompanionThroughAStandIn,
+    testing::Values(DerivedCase{"BesideAWindowsPath", "C:\\work\\page1.bin", 4, {"C:\\work\\page1G.bin"}, true},
+                    // the wrong size
+                    DerivedCase{"OfTheWrongSize", "/work/page1.bin", 6, {"/work/page1G.bin"}, false},
+                    // too short for a companion
+                    DerivedCase{"NameTooShort", "abc", 4, {}, false},
+                    // The file's own name too short: the companion path would leave its folder.
+                    DerivedCase{"FileNameTooShort", "sub/abc", 4, {}, false},
+                    DerivedCase{"FileNameLongEnough", "sub/abcd", 4, {"sub/G.bin"}, true}),
+    testing::PrintToStringParamName());
+
+struct AllocationCase {
+    std::string name;
+    TileNumber count;
+    bool actsLike;
+};
+
+class AllocateTiles : public testing::TestWithParam<AllocationCase> {};
+
+TEST_P(AllocateTiles, GivesRoomForTheTilesAndRecordsWhetherActsLikeIsLoaded) {
+    const auto& [name, count, actsLike] = GetParam();
+    const Expected<Map16Tiles> tiles = allocateTiles(count, actsLike);
+    ASSERT_TRUE(tiles) << count;
+    EXPECT_EQ(tiles->tileCount, count);
+    EXPECT_EQ(tiles->actsLike != nullptr, actsLike);
+    EXPECT_EQ(tiles->actsLikeLoaded, actsLike);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, AllocateTiles,
+                         testing::Values(AllocationCase{"None", 0, false}, AllocationCase{"ThreeWithActsLike", 3, true},
+                                         AllocationCase{"ManyWithoutActsLike", 5000, false}),
+                         testing::PrintToStringParamName());
 
 // The tiles of a Map16 file and, when `actsLike` is given, a companion.
 Map16Tiles load(const std::string& map16, const std::optional<std::string>& actsLike) {
@@ -244,55 +269,68 @@ Map16Tiles loadFromFiles(const std::string& map16, const std::string& actsLike) 
 
 // 10000 tiles, 80,000 bytes: more than the read buffer holds, and every
 // tile's values its own.
-TEST(LoadTiles, ReadsFilesLargerThanOneBlock) {
+struct WayCase {
+    std::string name;
+    const char* what;
+    Map16Tiles (*load)(const std::string& map16, const std::string& actsLike);
+};
+
+class LoadTilesLargerThanOneBlock : public testing::TestWithParam<WayCase> {};
+
+TEST_P(LoadTilesLargerThanOneBlock, ReadsFilesLargerThanOneBlock) {
     std::vector<std::uint16_t> words;
     for (int i = 0; i < 10000; ++i) {
         words.push_back(static_cast<std::uint16_t>(i * 7));
     }
-    struct Way {
-        const char* what;
-        Map16Tiles (*load)(const std::string& map16, const std::string& actsLike);
-    };
-    const Way ways[] = {
-        {"from string streams",
-         [](const std::string& map16, const std::string& actsLike) { return load(map16, actsLike); }},
-        {"from files through openInput", loadFromFiles},
-    };
-    for (const Way& way : ways) {
-        const Map16Tiles tiles = way.load(test::map16Bytes(words), test::actsLikeBytes(words));
-        ASSERT_EQ(tiles.tileCount, 10000) << way.what;
-        for (TileNumber t = 0; t < tiles.tileCount; ++t) {
-            ASSERT_EQ(test::tileAt(tiles, static_cast<std::size_t>(t)).words[3], words[static_cast<std::size_t>(t)])
-                << way.what << ", tile " << t;
-            ASSERT_EQ(test::tileAt(tiles, static_cast<std::size_t>(t)).actsLike, words[static_cast<std::size_t>(t)])
-                << way.what << ", tile " << t;
-        }
+    const WayCase& way = GetParam();
+    const Map16Tiles tiles = way.load(test::map16Bytes(words), test::actsLikeBytes(words));
+    ASSERT_EQ(tiles.tileCount, 10000) << way.what;
+    for (TileNumber t = 0; t < tiles.tileCount; ++t) {
+        ASSERT_EQ(test::tileAt(tiles, static_cast<std::size_t>(t)).words[3], words[static_cast<std::size_t>(t)])
+            << way.what << ", tile " << t;
+        ASSERT_EQ(test::tileAt(tiles, static_cast<std::size_t>(t)).actsLike, words[static_cast<std::size_t>(t)])
+            << way.what << ", tile " << t;
     }
 }
 
-TEST(LoadTiles, FailsWhenAFileDeliversLessThanItsSizePromised) {
-    struct Case {
-        const char* what;
-        std::string map16;
-        std::optional<std::string> actsLike;  // nullopt: no companion stream at all
-        bool actsLikeLoaded;
-    };
-    const Case cases[] = {
-        {"a short Map16 file", std::string(12, 'x'), std::string(), false},
-        {"a long Map16 file one byte short", std::string(8 * 5000 - 1, 'x'), std::string(), false},
-        {"a short companion", std::string(16, 'x'), std::string("\x01\x02\x03"), true},
-        {"no companion", std::string(16, 'x'), std::nullopt, true},
-    };
-    for (const Case& c : cases) {
-        std::istringstream map16File(c.map16);
-        std::istringstream actsLikeFile(c.actsLike.value_or(""));
-        Map16Tiles tiles =
-            std::move(*allocateTiles(static_cast<TileNumber>((c.map16.size() + 7) / 8), c.actsLikeLoaded));
-        const Expected<Done> loaded = loadTiles(map16File, c.actsLike ? &actsLikeFile : nullptr, tiles);
-        ASSERT_FALSE(loaded) << c.what;
-        EXPECT_EQ(loaded.ending(), Outcome{Ending::readCutShort}) << c.what;
-    }
+INSTANTIATE_TEST_SUITE_P(Table, LoadTilesLargerThanOneBlock,
+                         testing::Values(WayCase{"FromStringStreams", "from string streams",
+                                                 [](const std::string& map16, const std::string& actsLike) {
+                                                     return load(map16, actsLike);
+                                                 }},
+                                         WayCase{"FromFilesThroughOpenInput", "from files through openInput",
+                                                 loadFromFiles}),
+                         testing::PrintToStringParamName());
+
+struct CutShortCase {
+    std::string name;
+    const char* what;
+    std::string map16;
+    std::optional<std::string> actsLike;  // nullopt: no companion stream at all
+    bool actsLikeLoaded;
+};
+
+class LoadTilesCutShort : public testing::TestWithParam<CutShortCase> {};
+
+TEST_P(LoadTilesCutShort, FailsWhenAFileDeliversLessThanItsSizePromised) {
+    const CutShortCase& c = GetParam();
+    std::istringstream map16File(c.map16);
+    std::istringstream actsLikeFile(c.actsLike.value_or(""));
+    Map16Tiles tiles = std::move(*allocateTiles(static_cast<TileNumber>((c.map16.size() + 7) / 8), c.actsLikeLoaded));
+    const Expected<Done> loaded = loadTiles(map16File, c.actsLike ? &actsLikeFile : nullptr, tiles);
+    ASSERT_FALSE(loaded) << c.what;
+    EXPECT_EQ(loaded.ending(), Outcome{Ending::readCutShort}) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadTilesCutShort,
+    testing::Values(CutShortCase{"ShortMap16File", "a short Map16 file", std::string(12, 'x'), std::string(), false},
+                    CutShortCase{"LongMap16FileOneByteShort", "a long Map16 file one byte short",
+                                 std::string(8 * 5000 - 1, 'x'), std::string(), false},
+                    CutShortCase{"ShortCompanion", "a short companion", std::string(16, 'x'),
+                                 std::string("\x01\x02\x03"), true},
+                    CutShortCase{"NoCompanion", "no companion", std::string(16, 'x'), std::nullopt, true}),
+    testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "support/named_cases.h"
 #include "support/pairwise_search.h"
 #include "support/report_reader.h"
 
 namespace tilesift::oracle {
 namespace {
 
+using tilesift::test::PrintTo;  // each case below prints as its name
 using Lists = std::vector<std::vector<std::int32_t>>;
 
 TEST(PairwiseSearch, GroupsEqualBytesUnderTheFirstTile) {
@@ -69,58 +71,80 @@ TEST(ReadReport, ReadsAWellFormedReport) {
     EXPECT_EQ(one.report.value().rows, (std::vector<ReportRow>{{0x10000, {0x1116F}}}));
 }
 
-TEST(ReadReport, RefusesEveryFaultOfLayout) {
-    const std::string counts = "28 tiles (0x1C) were found, of which 2 (0x2) have one or more duplicates.\n\n";
-    const std::string row2 = "\n        1A   | 1B\n-------------|------------------------ --- -- -";
-    const auto withRows = [&](const std::string& rows) { return HEAD + counts + COLUMNS + rows; };
-    struct Case {
-        const char* what;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"another title", "Duplicates" + REPORT.substr(15)},
-        {"no note", "Duplicate tiles found in a.bin\n\n" + counts + COLUMNS + ROWS},
-        {"counts that disagree",
-         HEAD + "28 tiles (0x1D) were found, of which 2 (0x2) have one or more duplicates.\n\n" + COLUMNS + ROWS},
-        {"a lower-case count",
-         HEAD + "28 tiles (0x1c) were found, of which 2 (0x2) have one or more duplicates.\n\n" + COLUMNS + ROWS},
-        {"a leading zero in a count",
-         HEAD + "028 tiles (0x1C) were found, of which 2 (0x2) have one or more duplicates.\n\n" + COLUMNS + ROWS},
-        {"has for 2",
-         HEAD + "28 tiles (0x1C) were found, of which 2 (0x2) has one or more duplicates.\n\n" + COLUMNS + ROWS},
-        {"have for 1",
-         HEAD + "28 tiles (0x1C) were found, of which 1 (0x1) have one or more duplicates.\n\n" + COLUMNS + row2},
-        {"no column header", HEAD + counts + ROWS},
-        {"a row count off",
-         HEAD + "28 tiles (0x1C) were found, of which 3 (0x3) have one or more duplicates.\n\n" + COLUMNS + ROWS},
-        {"a bar out of line", withRows("\n        1   | 3, 5\n-------------|------------------------ --- -- -" + row2)},
-        {"a lower-case tile", withRows("\n        1    | 3, 5\n-------------|------------------------ --- -- -"
-                                       "\n        1a   | 1B\n-------------|------------------------ --- -- -")},
-        {"a leading zero in a tile",
-         withRows("\n        1    | 03, 5\n-------------|------------------------ --- -- -" + row2)},
-        {"a list without its comma",
-         withRows("\n        1    | 3 5\n-------------|------------------------ --- -- -" + row2)},
-        {"an empty list", withRows("\n        1    | \n-------------|------------------------ --- -- -" + row2)},
-        {"no separator after a row", withRows("\n        1    | 3, 5" + row2)},
-        {"a line break after the last separator", REPORT + "\n"},
-        {"text after the last separator", REPORT + " "},
-        {"heads descending", withRows(row2 + "\n        1    | 3, 5\n-------------|------------------------ --- -- -")},
-        {"a list descending",
-         withRows("\n        1    | 5, 3\n-------------|------------------------ --- -- -" + row2)},
-        {"a list before its head",
-         withRows("\n        4    | 3, 5\n-------------|------------------------ --- -- -" + row2)},
-        {"a tile twice", withRows("\n        1    | 3, 1B\n-------------|------------------------ --- -- -" + row2)},
-        {"a tile beyond the count",
-         withRows("\n        1    | 3, 1C\n-------------|------------------------ --- -- -" + row2)},
-        {"a tile beyond any tile number",
-         withRows("\n        1    | 3, 80000000\n-------------|------------------------ --- -- -" + row2)},
-    };
-    for (const Case& c : cases) {
-        const ReportReading reading = readReport(c.text);
-        EXPECT_FALSE(reading.report.has_value()) << c.what;
-        EXPECT_NE(reading.error.find(" at offset "), std::string::npos) << c.what << ": " << reading.error;
-    }
+// A report whose layout each case below breaks in one place.
+const std::string COUNTS = "28 tiles (0x1C) were found, of which 2 (0x2) have one or more duplicates.\n\n";
+const std::string ROW2 = "\n        1A   | 1B\n-------------|------------------------ --- -- -";
+std::string withRows(const std::string& rows) {
+    return HEAD + COUNTS + COLUMNS + rows;
 }
+
+struct LayoutFaultCase {
+    std::string name;
+    const char* what;
+    std::string text;
+};
+
+class ReadReportLayout : public testing::TestWithParam<LayoutFaultCase> {};
+
+TEST_P(ReadReportLayout, RefusesEveryFaultOfLayout) {
+    const LayoutFaultCase& c = GetParam();
+    const ReportReading reading = readReport(c.text);
+    EXPECT_FALSE(reading.report.has_value()) << c.what;
+    EXPECT_NE(reading.error.find(" at offset "), std::string::npos) << c.what << ": " << reading.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadReportLayout,
+    testing::Values(
+        LayoutFaultCase{"AnotherTitle", "another title", "Duplicates" + REPORT.substr(15)},
+        LayoutFaultCase{"NoNote", "no note", "Duplicate tiles found in a.bin\n\n" + COUNTS + COLUMNS + ROWS},
+        LayoutFaultCase{
+            "CountsThatDisagree", "counts that disagree",
+            HEAD + "28 tiles (0x1D) were found, of which 2 (0x2) have one or more duplicates.\n\n" + COLUMNS + ROWS},
+        LayoutFaultCase{
+            "ALowerCaseCount", "a lower-case count",
+            HEAD + "28 tiles (0x1c) were found, of which 2 (0x2) have one or more duplicates.\n\n" + COLUMNS + ROWS},
+        LayoutFaultCase{
+            "ALeadingZeroInACount", "a leading zero in a count",
+            HEAD + "028 tiles (0x1C) were found, of which 2 (0x2) have one or more duplicates.\n\n" + COLUMNS + ROWS},
+        LayoutFaultCase{
+            "HasFor2", "has for 2",
+            HEAD + "28 tiles (0x1C) were found, of which 2 (0x2) has one or more duplicates.\n\n" + COLUMNS + ROWS},
+        LayoutFaultCase{
+            "HaveFor1", "have for 1",
+            HEAD + "28 tiles (0x1C) were found, of which 1 (0x1) have one or more duplicates.\n\n" + COLUMNS + ROW2},
+        LayoutFaultCase{"NoColumnHeader", "no column header", HEAD + COUNTS + ROWS},
+        LayoutFaultCase{
+            "ARowCountOff", "a row count off",
+            HEAD + "28 tiles (0x1C) were found, of which 3 (0x3) have one or more duplicates.\n\n" + COLUMNS + ROWS},
+        LayoutFaultCase{"ABarOutOfLine", "a bar out of line",
+                        withRows("\n        1   | 3, 5\n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{"ALowerCaseTile", "a lower-case tile",
+                        withRows("\n        1    | 3, 5\n-------------|------------------------ --- -- -"
+                                 "\n        1a   | 1B\n-------------|------------------------ --- -- -")},
+        LayoutFaultCase{"ALeadingZeroInATile", "a leading zero in a tile",
+                        withRows("\n        1    | 03, 5\n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{"AListWithoutItsComma", "a list without its comma",
+                        withRows("\n        1    | 3 5\n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{"AnEmptyList", "an empty list",
+                        withRows("\n        1    | \n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{"NoSeparatorAfterARow", "no separator after a row", withRows("\n        1    | 3, 5" + ROW2)},
+        LayoutFaultCase{"ALineBreakAfterTheLastSeparator", "a line break after the last separator", REPORT + "\n"},
+        LayoutFaultCase{"TextAfterTheLastSeparator", "text after the last separator", REPORT + " "},
+        LayoutFaultCase{"HeadsDescending", "heads descending",
+                        withRows(ROW2 + "\n        1    | 3, 5\n-------------|------------------------ --- -- -")},
+        LayoutFaultCase{"AListDescending", "a list descending",
+                        withRows("\n        1    | 5, 3\n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{"AListBeforeItsHead", "a list before its head",
+                        withRows("\n        4    | 3, 5\n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{"ATileTwice", "a tile twice",
+                        withRows("\n        1    | 3, 1B\n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{"ATileBeyondTheCount", "a tile beyond the count",
+                        withRows("\n        1    | 3, 1C\n-------------|------------------------ --- -- -" + ROW2)},
+        LayoutFaultCase{
+            "ATileBeyondAnyTileNumber", "a tile beyond any tile number",
+            withRows("\n        1    | 3, 80000000\n-------------|------------------------ --- -- -" + ROW2)}),
+    testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift::oracle

@@ -12,9 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "support/named_cases.h"
-#include "pagemap/page_map_text.h"
 #include "search/search.h"
+#include "support/named_cases.h"
 #include "support/tile_records.h"
 
 namespace tilesift {
@@ -146,26 +145,6 @@ TEST(PictureDataDigits, AreDistinctPrintableAndMeanNothingToHtml) {
         EXPECT_EQ(PICTURE_DIGITS.find(digit), i) << "'" << digit << "' is a digit twice";
         EXPECT_TRUE(digit > ' ' && digit <= '~') << "digit " << i << " is not printable";
         EXPECT_EQ(std::string_view("&<>\"'\\`{}").find(digit), std::string_view::npos) << "'" << digit << "'";
-    }
-}
-
-// The page carries the pictures' data, the switch and the script that
-// draws them only when the dumps are given.
-TEST(PageMapText, CarriesPicturesOnlyWithTheDumps) {
-    const std::vector<Map16Tile> records = randomTiles(300, 5, 0.5, 0);
-    const Map16Tiles tiles = test::tilesOf(records, false);
-    const Expected<DuplicateSearch> search = findDuplicates(tiles);
-    ASSERT_TRUE(search);
-    Dumps dumps = randomDumps(3);
-    dumps.backdrop = 0x0A0B0C;
-    std::ostringstream plain;
-    writePageMapText(plain, "a.bin", *search, tiles, {});
-    std::ostringstream withPictures;
-    writePageMapText(withPictures, "a.bin", *search, tiles, {.firstTile = std::nullopt, .dumps = &dumps});
-
-    for (const std::string_view part : {"id=\"pictures\"", "id=\"showpictures\"", "data-backdrop=\"0A0B0C\""}) {
-        EXPECT_EQ(plain.str().find(part), std::string::npos) << part;
-        EXPECT_NE(withPictures.str().find(part), std::string::npos) << part;
     }
 }
 

@@ -94,29 +94,55 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The limits count the path between the quotes; a closing quote further
 // away than any path within them can reach is not looked for.
-TEST(ReadWord, AppliesTheLimitsToTheQuotedPath) {
-    const std::string longest = std::string(MAX_PATH_LENGTH - 1, 'x') + ' ';
-    const std::string apostrophes = repeated("'\\''", MAX_PATH_LENGTH);
-    const std::string fourByteCharacters = repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH);
-    struct Case {
-        const char* what;
-        std::string input;
-        std::vector<std::string> words;
-    };
-    const Case cases[] = {
-        {"500 characters with a space", "\"" + longest + "\" next", {longest, "next"}},
-        {"501 characters", "\"" + longest + "x\" next", {"<too long>", "next"}},
-        {"500 escaped apostrophes", "'" + apostrophes + "' next", {std::string(MAX_PATH_LENGTH, '\''), "next"}},
-        {"501 escaped apostrophes", "'" + apostrophes + "'\\''' next", {"<too long>", "next"}},
-        {"500 four-byte characters: 2000 bytes", "\"" + fourByteCharacters + "\" next", {fourByteCharacters, "next"}},
-        {"500 characters in 2001 bytes", "\"" + fourByteCharacters + "\x80\" next", {"<too long>", "next"}},
-        {"closed just within reach", "\"" + std::string(MAX_QUOTED_SPAN - 1, 'x') + "\" next", {"<too long>", "next"}},
-        {"closed beyond reach", "\"" + std::string(MAX_QUOTED_SPAN, 'x') + " a\" next", {"<too long>", "a\"", "next"}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(allWords(c.input), c.words) << c.what;
-    }
+const std::string longest = std::string(MAX_PATH_LENGTH - 1, 'x') + ' ';
+const std::string apostrophes = repeated("'\\''", MAX_PATH_LENGTH);
+const std::string fourByteCharacters = repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH);
+
+struct QuotedLimitCase {
+    std::string name;
+    const char* what;
+    std::string input;
+    std::vector<std::string> words;
+};
+
+class ReadQuotedWord : public testing::TestWithParam<QuotedLimitCase> {};
+
+TEST_P(ReadQuotedWord, AppliesTheLimitsToTheQuotedPath) {
+    const QuotedLimitCase& c = GetParam();
+    EXPECT_EQ(allWords(c.input), c.words) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadQuotedWord,
+    testing::Values(
+        QuotedLimitCase{
+            "500CharactersWithASpace", "500 characters with a space", "\"" + longest + "\" next", {longest, "next"}},
+        QuotedLimitCase{"501Characters", "501 characters", "\"" + longest + "x\" next", {"<too long>", "next"}},
+        QuotedLimitCase{"500EscapedApostrophes",
+                        "500 escaped apostrophes",
+                        "'" + apostrophes + "' next",
+                        {std::string(MAX_PATH_LENGTH, '\''), "next"}},
+        QuotedLimitCase{"501EscapedApostrophes",
+                        "501 escaped apostrophes",
+                        "'" + apostrophes + "'\\''' next",
+                        {"<too long>", "next"}},
+        QuotedLimitCase{"500FourByteCharacters2000Bytes",
+                        "500 four-byte characters: 2000 bytes",
+                        "\"" + fourByteCharacters + "\" next",
+                        {fourByteCharacters, "next"}},
+        QuotedLimitCase{"500CharactersIn2001Bytes",
+                        "500 characters in 2001 bytes",
+                        "\"" + fourByteCharacters + "\x80\" next",
+                        {"<too long>", "next"}},
+        QuotedLimitCase{"ClosedJustWithinReach",
+                        "closed just within reach",
+                        "\"" + std::string(MAX_QUOTED_SPAN - 1, 'x') + "\" next",
+                        {"<too long>", "next"}},
+        QuotedLimitCase{"ClosedBeyondReach",
+                        "closed beyond reach",
+                        "\"" + std::string(MAX_QUOTED_SPAN, 'x') + " a\" next",
+                        {"<too long>", "a\"", "next"}}),
+    testing::PrintToStringParamName());
 
 TEST(ReadWord, EndsAtTheEndOfTheInput) {
     EXPECT_EQ(allWords(""), std::vector<std::string>{});
@@ -127,31 +153,40 @@ TEST(ReadWord, EndsAtTheEndOfTheInput) {
 // A word is refused with more than MAX_PATH_LENGTH characters, or with
 // more bytes than that many characters take (4 each); either way it is
 // read whole, refused once, and the word after it is read as usual.
-TEST(ReadWord, RefusesAWordOverTheLimitsWholeAndOnce) {
-    struct Case {
-        const char* what;
-        std::string word;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"500 characters", std::string(MAX_PATH_LENGTH, 'x'), true},
-        {"501 characters", std::string(MAX_PATH_LENGTH + 1, 'y'), false},
-        {"5000 characters", std::string(5000, 'z'), false},
-        {"500 two-byte characters", repeated("\xC3\xA9", MAX_PATH_LENGTH), true},
-        {"501 characters, 1001 bytes", repeated("\xC3\xA9", MAX_PATH_LENGTH) + "e", false},
-        {"500 four-byte characters: 2000 bytes", repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH), true},
-        {"500 characters in 2001 bytes", repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH) + "\x80", false},
-        // Bytes that continue no character are not a way past the limit.
-        {"1 character in 5001 bytes", "a" + std::string(5000, '\x80'), false},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::string> words = allWords(c.word + "\nnext.bin");
-        for (std::string& word : words) {
-            word = word == c.word ? "<the word>" : word;  // no word of thousands of bytes in a message
-        }
-        EXPECT_EQ(words, (std::vector<std::string>{c.accepted ? "<the word>" : "<too long>", "next.bin"})) << c.what;
+struct LongWordCase {
+    std::string name;
+    const char* what;
+    std::string word;
+    bool accepted;
+};
+
+class ReadLongWord : public testing::TestWithParam<LongWordCase> {};
+
+TEST_P(ReadLongWord, RefusesAWordOverTheLimitsWholeAndOnce) {
+    const LongWordCase& c = GetParam();
+    std::vector<std::string> words = allWords(c.word + "\nnext.bin");
+    for (std::string& word : words) {
+        word = word == c.word ? "<the word>" : word;  // no word of thousands of bytes in a message
     }
+    EXPECT_EQ(words, (std::vector<std::string>{c.accepted ? "<the word>" : "<too long>", "next.bin"})) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadLongWord,
+    testing::Values(
+        LongWordCase{"500Characters", "500 characters", std::string(MAX_PATH_LENGTH, 'x'), true},
+        LongWordCase{"501Characters", "501 characters", std::string(MAX_PATH_LENGTH + 1, 'y'), false},
+        LongWordCase{"5000Characters", "5000 characters", std::string(5000, 'z'), false},
+        LongWordCase{"500TwoByteCharacters", "500 two-byte characters", repeated("\xC3\xA9", MAX_PATH_LENGTH), true},
+        LongWordCase{"501Characters1001Bytes", "501 characters, 1001 bytes",
+                     repeated("\xC3\xA9", MAX_PATH_LENGTH) + "e", false},
+        LongWordCase{"500FourByteCharacters2000Bytes", "500 four-byte characters: 2000 bytes",
+                     repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH), true},
+        LongWordCase{"500CharactersIn2001Bytes", "500 characters in 2001 bytes",
+                     repeated("\xF0\x9F\x98\x80", MAX_PATH_LENGTH) + "\x80", false},
+        // Bytes that continue no character are not a way past the limit.
+        LongWordCase{"1CharacterIn5001Bytes", "1 character in 5001 bytes", "a" + std::string(5000, '\x80'), false}),
+    testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace tilesift

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/named_cases.h"
 #include "support/pairwise_search.h"
 #include "support/tile_records.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using Lists = std::vector<std::vector<TileNumber>>;
 using test::Map16Tile;
+using test::PrintTo;  // each case below prints as its name
 
 Map16Tile tile(std::uint16_t word, std::uint16_t actsLike = 0) {
     return Map16Tile{{word, word, word, word}, actsLike};
@@ -87,48 +89,52 @@ TEST(FindDuplicates, TellsBytesInADifferentOrderApart) {
 
 // Two tiles that differ in one bit of one byte: of the 8 bytes in the Map16
 // file, or of the 2 in the companion, which count only when loaded.
-TEST(FindDuplicates, TellsApartTilesThatDifferInAnyOneComparedByte) {
+struct FlippedByteCase {
+    std::string name;
+    const char* what;
+    std::size_t byte;  // of the second tile's 8 bytes, then its 2 'Acts like' bytes
+    unsigned char flip;
+    bool equalWithActsLike;
+    bool equalWithoutActsLike;
+};
+
+class FindDuplicatesByByte : public testing::TestWithParam<FlippedByteCase> {};
+
+TEST_P(FindDuplicatesByByte, TellsApartTilesThatDifferInAnyOneComparedByte) {
+    const FlippedByteCase& c = GetParam();
     const std::string map16(
         "\x00\x7F\x80\xFF\x12\x34\xF8\x10"
         "\x00\x7F\x80\xFF\x12\x34\xF8\x10",
         16);
     const std::string actsLike("\x25\x01\x25\x01", 4);
-    struct Case {
-        const char* what;
-        std::size_t byte;  // of the second tile's 8 bytes, then its 2 'Acts like' bytes
-        unsigned char flip;
-        bool equalWithActsLike;
-        bool equalWithoutActsLike;
-    };
-    const Case cases[] = {
-        {"no byte", 0, 0x00, true, true},
-        {"tile byte 0", 0, 0x01, false, false},
-        {"tile byte 1", 1, 0x02, false, false},
-        {"tile byte 2", 2, 0x04, false, false},
-        {"tile byte 3", 3, 0x08, false, false},
-        {"tile byte 4", 4, 0x10, false, false},
-        {"tile byte 5", 5, 0x20, false, false},
-        {"tile byte 6", 6, 0x40, false, false},
-        {"tile byte 7", 7, 0x80, false, false},
-        {"'Acts like' byte 0", 8, 0x01, false, true},
-        {"'Acts like' byte 1", 9, 0x80, false, true},
-    };
-    for (const Case& c : cases) {
-        std::string secondMap16 = map16;
-        std::string secondActsLike = actsLike;
-        char& changed = c.byte < 8 ? secondMap16[8 + c.byte] : secondActsLike[2 + c.byte - 8];
-        changed = static_cast<char>(changed ^ c.flip);
-        const std::vector<Map16Tile> tiles = tilesOf(secondMap16, secondActsLike);
-        for (const bool actsLikeLoaded : {true, false}) {
-            const bool equal = actsLikeLoaded ? c.equalWithActsLike : c.equalWithoutActsLike;
-            const DuplicateSearch result = search(tiles, actsLikeLoaded);
-            EXPECT_EQ(listsOf(result), equal ? (Lists{{1}, {}}) : (Lists{{}, {}}))
-                << c.what << (actsLikeLoaded ? " with" : " without") << " 'Acts like'";
-            EXPECT_EQ(result.tilesWithDuplicates, equal ? 1 : 0)
-                << c.what << (actsLikeLoaded ? " with" : " without") << " 'Acts like'";
-        }
+    std::string secondMap16 = map16;
+    std::string secondActsLike = actsLike;
+    char& changed = c.byte < 8 ? secondMap16[8 + c.byte] : secondActsLike[2 + c.byte - 8];
+    changed = static_cast<char>(changed ^ c.flip);
+    const std::vector<Map16Tile> tiles = tilesOf(secondMap16, secondActsLike);
+    for (const bool actsLikeLoaded : {true, false}) {
+        const bool equal = actsLikeLoaded ? c.equalWithActsLike : c.equalWithoutActsLike;
+        const DuplicateSearch result = search(tiles, actsLikeLoaded);
+        EXPECT_EQ(listsOf(result), equal ? (Lists{{1}, {}}) : (Lists{{}, {}}))
+            << c.what << (actsLikeLoaded ? " with" : " without") << " 'Acts like'";
+        EXPECT_EQ(result.tilesWithDuplicates, equal ? 1 : 0)
+            << c.what << (actsLikeLoaded ? " with" : " without") << " 'Acts like'";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FindDuplicatesByByte,
+                         testing::Values(FlippedByteCase{"NoByte", "no byte", 0, 0x00, true, true},
+                                         FlippedByteCase{"TileByte0", "tile byte 0", 0, 0x01, false, false},
+                                         FlippedByteCase{"TileByte1", "tile byte 1", 1, 0x02, false, false},
+                                         FlippedByteCase{"TileByte2", "tile byte 2", 2, 0x04, false, false},
+                                         FlippedByteCase{"TileByte3", "tile byte 3", 3, 0x08, false, false},
+                                         FlippedByteCase{"TileByte4", "tile byte 4", 4, 0x10, false, false},
+                                         FlippedByteCase{"TileByte5", "tile byte 5", 5, 0x20, false, false},
+                                         FlippedByteCase{"TileByte6", "tile byte 6", 6, 0x40, false, false},
+                                         FlippedByteCase{"TileByte7", "tile byte 7", 7, 0x80, false, false},
+                                         FlippedByteCase{"ActsLikeByte0", "'Acts like' byte 0", 8, 0x01, false, true},
+                                         FlippedByteCase{"ActsLikeByte1", "'Acts like' byte 1", 9, 0x80, false, true}),
+                         testing::PrintToStringParamName());
 
 // Files whose tiles vary in every one of their 10 bytes, each drawn from
 // two or three values: tiles are copies of a few, some of them with one

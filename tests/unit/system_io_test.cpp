@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -53,11 +56,30 @@ private:
     struct sigaction previous_ {};
 };
 
-// Sends SIGUSR1 to `thread` every few milliseconds, 20 times.
-void interrupt(pthread_t thread) {
+// The thread of this process whose id is `task` (gettid), and the system
+// call it waits in.
+struct WaitingThread {
+    pthread_t thread;
+    pid_t task;
+    long call;  // SYS_read or SYS_write
+};
+
+// Whether `waiting` is in its system call now, as /proc shows it: the
+// call's number first, or "running".
+bool inItsCall(const WaitingThread& waiting) {
+    std::ifstream call("/proc/self/task/" + std::to_string(waiting.task) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == waiting.call;
+}
+
+// Sends SIGUSR1 to the thread 20 times: each time once the thread waits in
+// its call again, and then until the thread has taken the signal.
+void interrupt(const WaitingThread& waiting) {
     for (int i = 0; i < 20; ++i) {
-        std::this_thread::sleep_for(5ms);
-        pthread_kill(thread, SIGUSR1);
+        const int taken = signalsTaken;
+        ASSERT_TRUE(test::waitUntil([&] { return inItsCall(waiting); }, 10s, 1ms)) << "signal " << i;
+        pthread_kill(waiting.thread, SIGUSR1);
+        ASSERT_TRUE(test::waitUntil([&] { return signalsTaken > taken; }, 10s, 1ms)) << "signal " << i;
     }
 }
 
@@ -87,7 +109,7 @@ private:
 TEST(ReadSome, GoesOnWhenASignalInterruptsIt) {
     const InterruptingSignal signal;
     const Pipe pipe;
-    const pthread_t reader = pthread_self();
+    const WaitingThread reader{pthread_self(), gettid(), SYS_read};
     std::thread writer([&pipe, reader] {
         interrupt(reader);
         EXPECT_EQ(write(pipe.writeEnd(), "tiles", 5), 5);
@@ -111,7 +133,7 @@ TEST(WriteAll, GoesOnWhenASignalInterruptsIt) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('a' + i % 23);
     }
-    const pthread_t writer = pthread_self();
+    const WaitingThread writer{pthread_self(), gettid(), SYS_write};
     std::string received;
     std::thread reader([&pipe, &received, writer] {
         interrupt(writer);

@@ -7,15 +7,18 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "search/search.h"
+#include "support/named_cases.h"
 #include "support/tile_records.h"
 
 namespace tilesift {
 namespace {
 
 using test::Map16Tile;
+using test::PrintTo;  // each case below prints as its name
 
 Map16Tile tileOf(std::uint64_t bytes, std::uint16_t actsLike) {
     return {std::bit_cast<std::array<std::uint16_t, 4>>(bytes), actsLike};
@@ -72,25 +75,39 @@ TEST(TileHash, TilesThatShareTheirHashAreToldApartByActsLike) {
 // is compared with the heads before it. A tile that differs from another in
 // any one of the ten bytes compared (with 'Acts like' values loaded) is
 // another tile.
-TEST(TileHash, EveryComparedByteTellsTilesApart) {
+struct ComparedByteCase {
+    std::string name;
+    int byte;  // of the tile's 8, then of its 2 'Acts like' bytes
+};
+
+class TileHashByByte : public testing::TestWithParam<ComparedByteCase> {};
+
+TEST_P(TileHashByByte, EveryComparedByteTellsTilesApart) {
     const HashKey zeros{};
     const std::uint64_t bytes = 0x8877665544332211ULL;
     const std::uint16_t actsLike = 0xBBAA;
     const Map16Tile original = tileOf(bytes, actsLike);
-    for (int byte = 0; byte < 10; ++byte) {
-        Map16Tile flipped = original;
-        if (byte < 8) {
-            flipped = tileOf(bytes ^ (std::uint64_t{0x80} << (8 * byte)), actsLike);
-        } else {
-            flipped.actsLike = static_cast<std::uint16_t>(actsLike ^ (0x80U << (8 * (byte - 8))));
-        }
-        EXPECT_FALSE(keyFor(original, true) == keyFor(flipped, true)) << "byte " << byte;
-        const std::vector<Map16Tile> tiles = {original, flipped, original};
-        const DuplicateSearch search = std::move(*findDuplicatesHashedWith(test::tilesOf(tiles, true), zeros));
-        EXPECT_EQ(listOf(search, 0), std::vector<TileNumber>{2}) << "byte " << byte;
-        EXPECT_EQ(listOf(search, 1), std::vector<TileNumber>{}) << "byte " << byte;
+    const int byte = GetParam().byte;
+    Map16Tile flipped = original;
+    if (byte < 8) {
+        flipped = tileOf(bytes ^ (std::uint64_t{0x80} << (8 * byte)), actsLike);
+    } else {
+        flipped.actsLike = static_cast<std::uint16_t>(actsLike ^ (0x80U << (8 * (byte - 8))));
     }
+    EXPECT_FALSE(keyFor(original, true) == keyFor(flipped, true)) << "byte " << byte;
+    const std::vector<Map16Tile> tiles = {original, flipped, original};
+    const DuplicateSearch search = std::move(*findDuplicatesHashedWith(test::tilesOf(tiles, true), zeros));
+    EXPECT_EQ(listOf(search, 0), std::vector<TileNumber>{2}) << "byte " << byte;
+    EXPECT_EQ(listOf(search, 1), std::vector<TileNumber>{}) << "byte " << byte;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, TileHashByByte,
+                         testing::Values(ComparedByteCase{"TileByte0", 0}, ComparedByteCase{"TileByte1", 1},
+                                         ComparedByteCase{"TileByte2", 2}, ComparedByteCase{"TileByte3", 3},
+                                         ComparedByteCase{"TileByte4", 4}, ComparedByteCase{"TileByte5", 5},
+                                         ComparedByteCase{"TileByte6", 6}, ComparedByteCase{"TileByte7", 7},
+                                         ComparedByteCase{"ActsLikeByte0", 8}, ComparedByteCase{"ActsLikeByte1", 9}),
+                         testing::PrintToStringParamName());
 
 // The top `bits` bits of a hash: where a tile would land in a table that
 // large.
