@@ -1,12 +1,13 @@
 // Reading through a ReadBuffer: small reads served from its buffer, large
-// ones straight to the reader's memory, mixed. Through the platform's own
-// buffer on a file (openInput), and through one of the test's own that
-// hands out a file held in memory a few bytes a read, as a pipe or a slow
-// device may, or stops as a read error does.
+// ones straight to the reader's memory, mixed. On a file (openInput), and
+// on a socket that hands out a file held in memory a few bytes a read, as
+// a pipe or a slow device may, or stops part way.
 
 #include "map16/read_buffer.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "harness/test_files.h"
@@ -51,28 +53,50 @@ TEST(OpenInput, HandsOutEachByteOnceWhateverTheReadsSizes) {
     EXPECT_TRUE(got == bytes) << "the bytes read differ from the file's";
 }
 
-// A file held in memory, read through the buffer: each read hands out at
-// most `most` bytes, and none from `failsAt` on, as a read error would.
-class MemoryBuffer final : public ReadBuffer {
-public:
-    MemoryBuffer(std::string bytes, std::size_t most, std::size_t failsAt)
-        : bytes_(std::move(bytes)), most_(most), failsAt_(std::min(failsAt, bytes_.size())) {}
+// A file held in memory, read through the buffer from a socket that a
+// thread of the test's own feeds, up to `failsAt`, where the thread closes
+// its end as a device that stops would. With a `most`, each read hands out
+// one packet of at most that many bytes (the rows' are smaller than any
+// read the buffer makes, so no packet is cut); with ANY, a stream that
+// hands out as much as it holds.
+constexpr std::size_t ANY = std::numeric_limits<std::size_t>::max();
 
-private:
-    std::size_t readSome(char* bytes, std::size_t count) override {
-        const std::size_t size = std::min({count, most_, failsAt_ - at_});
-        std::memcpy(bytes, bytes_.data() + at_, size);
-        at_ += size;
-        return size;
+class PacketFile {
+public:
+    PacketFile(std::string bytes, std::size_t most, std::size_t failsAt) {
+        int ends[2];
+        if (socketpair(AF_UNIX, (most == ANY ? SOCK_STREAM : SOCK_SEQPACKET) | SOCK_CLOEXEC, 0, ends) != 0) {
+            ADD_FAILURE() << "no socket pair";
+            return;
+        }
+        reader_ = File(ends[0]);
+        writer_ = std::thread([end = ends[1], bytes = std::move(bytes), most, failsAt] {
+            const std::size_t size = std::min(failsAt, bytes.size());
+            for (std::size_t at = 0; at < size;) {
+                const ssize_t sent = send(end, bytes.data() + at, std::min(most, size - at), MSG_NOSIGNAL);
+                if (sent <= 0) {
+                    break;
+                }
+                at += static_cast<std::size_t>(sent);
+            }
+            close(end);
+        });
+    }
+    PacketFile(const PacketFile&) = delete;
+    PacketFile& operator=(const PacketFile&) = delete;
+    ~PacketFile() {
+        if (writer_.joinable()) {
+            writer_.join();
+        }
     }
 
-    std::string bytes_;
-    std::size_t most_;
-    std::size_t failsAt_;
-    std::size_t at_ = 0;
-};
+    // The reading end, for the buffer to own; the file keeps feeding it.
+    File reader() { return std::move(reader_); }
 
-constexpr std::size_t ANY = std::numeric_limits<std::size_t>::max();
+private:
+    File reader_;
+    std::thread writer_;
+};
 
 struct ReadsCase {
     std::string name;
@@ -90,7 +114,8 @@ TEST_P(ReadBufferReads, HandOutEachByteOnceUpToTheEnd) {
     for (int i = 0; i < 100000; ++i) {
         bytes += static_cast<char>((i * 131 + i / 256) % 251);
     }
-    BufferedStream<MemoryBuffer> stream(bytes, GetParam().most, GetParam().failsAt);
+    PacketFile file(bytes, GetParam().most, GetParam().failsAt);
+    BufferedStream<ReadBuffer> stream(file.reader());
 
     std::string got;
     for (const std::size_t size : {std::size_t{5}, std::size_t{40000}, std::size_t{3}, std::size_t{20000},
