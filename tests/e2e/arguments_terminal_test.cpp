@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "support/expected_texts.h"
 #include "harness/terminal.h"
 #include "harness/test_files.h"
+#include "support/expected_texts.h"
 
 namespace tilesift::test {
 namespace {

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "support/named_cases.h"
 #include "harness/program_run.h"
-#include "support/expected_texts.h"
-#include "support/report_reader.h"
 #include "harness/test_files.h"
 #include "harness/tool_under_test.h"
+#include "support/expected_texts.h"
+#include "support/named_cases.h"
+#include "support/report_reader.h"
 
 namespace tilesift::test {
 namespace {

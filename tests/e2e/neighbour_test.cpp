@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "harness/control_group.h"
-#include "support/named_cases.h"
 #include "harness/program_run.h"
-#include "support/expected_texts.h"
 #include "harness/system_calls.h"
 #include "harness/test_files.h"
 #include "harness/tool_under_test.h"
+#include "support/expected_texts.h"
+#include "support/named_cases.h"
 
 namespace tilesift::test {
 namespace {

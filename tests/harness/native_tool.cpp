@@ -1,8 +1,8 @@
 // The tool built for this machine as the tool under test
 // (tool_under_test.h), linked into end_to_end_tests.
 
-#include "support/expected_texts.h"
 #include "harness/tool_under_test.h"
+#include "support/expected_texts.h"
 
 namespace tilesift::test {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "harness/test_files.h"
 #include "support/expected_texts.h"
 #include "support/outcome_names.h"
 #include "support/served_files.h"
-#include "harness/test_files.h"
 
 namespace tilesift {
 namespace {

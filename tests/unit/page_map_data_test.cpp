@@ -12,8 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "support/named_cases.h"
 #include "search/search.h"
+#include "support/named_cases.h"
 #include "support/tile_records.h"
 
 namespace tilesift {
