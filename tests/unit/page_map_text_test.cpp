@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "search/search.h"
+#include "support/made_inputs.h"
 #include "support/named_cases.h"
 #include "support/tile_records.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using test::Map16Tile;
 using test::PrintTo;  // each case below prints as its name
+using test::randomDumps;
 using test::randomTiles;
 
 // What comes from a path may end no element and no attribute of the page.
@@ -45,21 +47,6 @@ INSTANTIATE_TEST_SUITE_P(Table, EscapedHtml,
                                                     "J\xC3\xBCrgen \xE3\x83\xA6"},
                                          EscapeCase{"Empty", "", ""}),
                          testing::PrintToStringParamName());
-
-// Dumps of random bytes, the same for the same seed.
-Dumps randomDumps(unsigned seed) {
-    std::mt19937 random(seed);
-    Dumps dumps;
-    dumps.videoMemory.resize(VIDEO_MEMORY_BYTES);
-    dumps.colours.resize(COLOUR_BYTES);
-    for (auto& byte : dumps.videoMemory) {
-        byte = static_cast<std::uint8_t>(random());
-    }
-    for (auto& byte : dumps.colours) {
-        byte = static_cast<std::uint8_t>(random());
-    }
-    return dumps;
-}
 
 // The page carries the pictures' data, the switch and the script that
 // draws them only when the dumps are given.

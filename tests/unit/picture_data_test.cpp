@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "search/search.h"
+#include "support/made_inputs.h"
 #include "support/named_cases.h"
 #include "support/tile_records.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 using test::Map16Tile;
 using test::PrintTo;
+using test::randomDumps;
 using test::randomTiles;
 
 // The text read back as picture_data.h describes it: 5 digits for every 4
@@ -61,20 +63,6 @@ Decoded decode(std::string_view text) {
         }
     }
     return decoded;
-}
-
-Dumps randomDumps(unsigned seed) {
-    std::mt19937 random(seed);
-    Dumps dumps;
-    dumps.videoMemory.resize(VIDEO_MEMORY_BYTES);
-    dumps.colours.resize(COLOUR_BYTES);
-    for (auto& byte : dumps.videoMemory) {
-        byte = static_cast<std::uint8_t>(random());
-    }
-    for (auto& byte : dumps.colours) {
-        byte = static_cast<std::uint8_t>(random());
-    }
-    return dumps;
 }
 
 // What the page must carry of `tiles`: the colours of palette rows 0-7, the

@@ -20,6 +20,7 @@
 #include "map16/map16.h"
 #include "report/report_text.h"
 #include "search/search.h"
+#include "support/made_inputs.h"
 #include "support/named_cases.h"
 #include "support/outcome_names.h"
 #include "support/tile_records.h"
@@ -28,6 +29,8 @@ namespace tilesift {
 namespace {
 
 using test::PrintTo;
+using test::reportText;
+using test::searchOf;
 using test::TempDir;
 using test::writeFile;
 
@@ -37,26 +40,6 @@ const Outcome REPORT_NOT_CREATED = OutputResult{Output::report, OutputWriting::n
 // How a report's writing ended, as the analysis would end with it.
 Outcome outcomeOf(const Expected<Done>& written) {
     return written ? REPORT_WRITTEN : written.ending();
-}
-
-DuplicateSearch searchOf(const Map16Tiles& tiles) {
-    return std::move(*findDuplicates(tiles));
-}
-
-// Tiles numbered from 0 whose words are the given values, so that equal
-// values make duplicates.
-DuplicateSearch searchOf(const std::vector<std::uint16_t>& values) {
-    Map16Tiles tiles = std::move(*allocateTiles(static_cast<TileNumber>(values.size()), false));
-    for (std::size_t t = 0; t < values.size(); ++t) {
-        test::setTile(tiles, t, test::Map16Tile{{values[t], values[t], values[t], values[t]}, 0});
-    }
-    return searchOf(tiles);
-}
-
-std::string reportText(std::string_view path, const DuplicateSearch& search) {
-    std::ostringstream report;
-    writeReportText(report, path, search);
-    return report.str();
 }
 
 // The identities of the files at `paths` that open, as the analysis hands

@@ -11,6 +11,7 @@
 
 #include "map16/map16.h"
 #include "search/search.h"
+#include "support/made_inputs.h"
 #include "support/named_cases.h"
 #include "support/tile_records.h"
 
@@ -18,26 +19,8 @@ namespace tilesift {
 namespace {
 
 using test::PrintTo;
-
-DuplicateSearch searchOf(const Map16Tiles& tiles) {
-    return std::move(*findDuplicates(tiles));
-}
-
-// Tiles numbered from 0 whose words are the given values, so that equal
-// values make duplicates.
-DuplicateSearch searchOf(const std::vector<std::uint16_t>& values) {
-    Map16Tiles tiles = std::move(*allocateTiles(static_cast<TileNumber>(values.size()), false));
-    for (std::size_t t = 0; t < values.size(); ++t) {
-        test::setTile(tiles, t, test::Map16Tile{{values[t], values[t], values[t], values[t]}, 0});
-    }
-    return searchOf(tiles);
-}
-
-std::string reportText(std::string_view path, const DuplicateSearch& search) {
-    std::ostringstream report;
-    writeReportText(report, path, search);
-    return report.str();
-}
+using test::reportText;
+using test::searchOf;
 
 TEST(ReportText, LaysOutTheGroupsUnderTheirLowestTile) {
     EXPECT_EQ(reportText("C:\\work\\page1.bin", searchOf({0, 1, 2, 1, 2, 1})),
