@@ -65,7 +65,7 @@ TEST_P(PauseOnTerminal, WaitsForOneKeyAndRestoresTheTerminal) {
 
     // Neither the Enter that ended the path line nor a key typed ahead ends
     // the pause; a tool that took either would be gone well within this.
-    EXPECT_TRUE(holdsThroughout([&] { return tool.running(); }, 500ms, 10ms)) << shown;
+    EXPECT_TRUE(holdsThroughout([&program = tool] { return program.running(); }, 500ms, 10ms)) << shown;
 
     terminal.type(GetParam().key);
     EXPECT_EQ(terminal.waitForExit(tool, shown, 2s), "exit status 0") << shown;
@@ -188,7 +188,8 @@ TEST_P(IgnoredSignalDuringPause, LeavesThePauseWaitingForAKey) {
 
     kill(job, GetParam().signal);
     // A tool that took the signal would be gone or stopped well within this.
-    EXPECT_TRUE(holdsThroughout([&] { return tool.running() && processState(job) != 'T'; }, 500ms, 10ms));
+    EXPECT_TRUE(
+        holdsThroughout([&program = tool, job] { return program.running() && processState(job) != 'T'; }, 500ms, 10ms));
     EXPECT_TRUE(tool.running());
     EXPECT_NE(processState(job), 'T');
     EXPECT_EQ(terminal.settings(), pauseSettings);
