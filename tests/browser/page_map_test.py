@@ -1113,7 +1113,10 @@ class Wine:
                         WINEDLLOVERRIDES="mscoree,mshtml=")  # no .NET or browser engine to install
 
     def command(self):
-        return ["wine", self.program]
+        # The address space laid out the same on every start: with its heap
+        # placed at random, Debian's 64-bit Wine fails to start about one
+        # program in a thousand (tests/harness/tool_under_test.h says why).
+        return ["setarch", "x86_64", "--addr-no-randomize", "wine", self.program]
 
     def close(self):
         subprocess.run(["wineserver", "--kill"], env=self.env, stdin=subprocess.DEVNULL, capture_output=True,

@@ -81,9 +81,8 @@ bool startHolding(std::unique_ptr<StartedProgram>& holder, FileStreams& streams,
         ADD_FAILURE() << TILESIFT_HOLD_FILE_PROGRAM << " is missing: build it with `cmake --workflow --preset windows`";
         return false;
     }
-    holder = std::make_unique<StartedProgram>(
-        std::vector<std::string>{"wine", TILESIFT_HOLD_FILE_PROGRAM, file, longer, how}, folder, streams,
-        RunLimits{.seconds = 60});
+    holder = std::make_unique<StartedProgram>(underWine({TILESIFT_HOLD_FILE_PROGRAM, file, longer, how}), folder,
+                                              streams, RunLimits{.seconds = 60});
     waitUntil([&] { return streams.console().find("held") != std::string::npos || !holder->running(); }, 30s, 10ms);
     if (streams.console().find("held") == std::string::npos) {
         ADD_FAILURE() << "the holding program does not hold " << file << ":\n" << streams.console();

@@ -26,4 +26,9 @@ std::string windowsPath(const std::filesystem::path& path) {
     return windows;
 }
 
+std::vector<std::string> underWine(std::vector<std::string> program) {
+    program.insert(program.begin(), {"setarch", "x86_64", "--addr-no-randomize", "wine"});
+    return program;
+}
+
 }  // namespace tilesift::test

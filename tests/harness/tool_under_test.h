@@ -40,4 +40,17 @@ std::string closing();
 // backslashes.
 std::string windowsPath(const std::filesystem::path& path);
 
+// The command that starts `program`, a Windows program and its arguments,
+// under Wine, with the address space laid out as on every other start.
+//
+// Debian's 64-bit Wine loader is a program at a fixed address with no
+// preloader to reserve Wine's own ranges first, and the kernel starts its
+// heap anywhere in the gibibyte past it. About one start in a thousand, that
+// heap lies across 0x7ffe0000, where Wine maps the page it shares with every
+// Windows program: Wine then ends at once with status 1, before the program
+// is loaded, and says why ("failed to map the shared user data") only on a
+// debug channel that WINEDEBUG=-all silences. Without the randomness, the
+// heap starts just past the loader, 48 MiB below that page.
+std::vector<std::string> underWine(std::vector<std::string> program);
+
 }  // namespace tilesift::test

@@ -17,8 +17,8 @@ namespace tilesift::test {
 const ToolUnderTest& toolUnderTest() {
     // The command processor's PAUSE under Wine; it takes one character and
     // prints no line break after it.
-    static const ToolUnderTest tool{
-        {"wine", TILESIFT_WINDOWS_PROGRAM}, "\r\n", "Press any key to continue... ", true, false};
+    static const ToolUnderTest tool{underWine({TILESIFT_WINDOWS_PROGRAM}), "\r\n", "Press any key to continue... ",
+                                    true, false};
     return tool;
 }
 
@@ -41,7 +41,8 @@ public:
         // One Wine server for all the runs, started outside their limits.
         const ProgramRun server = runProgram({"wineserver", "--persistent"}, fs::temp_directory_path(), "", WINE_START);
         ASSERT_EQ(server.status, "exit status 0") << "Wine's server does not start; is Wine installed?";
-        const ProgramRun boot = runProgram({"wineboot", "--init"}, fs::temp_directory_path(), "", WINE_START);
+        const ProgramRun boot =
+            runProgram(underWine({"wineboot", "--init"}), fs::temp_directory_path(), "", WINE_START);
         ASSERT_EQ(boot.status, "exit status 0") << "Wine cannot make a prefix:\n" << boot.console << boot.errors;
     }
 
